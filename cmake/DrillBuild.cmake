@@ -1,0 +1,65 @@
+# Shared build settings and the helpers every module uses to declare itself.
+
+option(DRILL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(DRILL_TESTS "Build the unit tests" ${PROJECT_IS_TOP_LEVEL})
+option(DRILL_BENCHMARKS "Build the Google Benchmark programs" OFF)
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Every program lands in one place: build/<preset>/bin.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+add_library(drill_warnings INTERFACE)
+target_compile_options(drill_warnings INTERFACE -Wall -Wextra -Wpedantic)
+
+add_library(drill_sanitizers INTERFACE)
+if(DRILL_SANITIZE)
+    # asan-stack=0 keeps symmetric transfer between coroutines from growing the stack.
+    target_compile_options(drill_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                      -fno-sanitize-recover=undefined --param=asan-stack=0
+                                                      -foptimize-sibling-calls)
+    target_link_options(drill_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# drill_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A module library: public headers under include/, sources under src/. Alias drill::<name>.
+function(drill_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    if(ARG_SOURCES)
+        add_library(${name} STATIC ${ARG_SOURCES})
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS} drill_sanitizers PRIVATE ${ARG_PRIVATE_DEPS} drill_warnings)
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS} drill_sanitizers)
+    endif()
+    add_library(drill::${name} ALIAS ${name})
+endfunction()
+
+# drill_add_test(<name> SOURCES ... DEPS ...): one GoogleTest program registered with CTest.
+function(drill_add_test name)
+    if(NOT DRILL_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} drill_test_support GTest::gmock GTest::gtest_main drill_warnings
+                                          drill_sanitizers)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endfunction()
+
+# drill_add_bench(<name> SOURCES ... DEPS ...): one Google Benchmark program in build/<preset>/bench.
+function(drill_add_bench name)
+    if(NOT DRILL_BENCHMARKS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark drill_warnings)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds (Debug with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh debug
+cmake --build --preset debug
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --preset debug -j "$(nproc)" "$@"
