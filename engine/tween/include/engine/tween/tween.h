@@ -1,0 +1,140 @@
+#pragma once
+// Tween manager: animates float, Vector2, Vector3 and Color values through setter callbacks, advanced
+// once per frame. Tweens are pooled records addressed by generation-checked handles, so a handle to a
+// finished tween is harmless, and updating running tweens never allocates (callbacks are stored when
+// the tween is created).
+//
+// Ownership: the manager owns every tween record and its callbacks. A TweenHandle is a weak reference:
+// it may outlive its tween and the manager itself (it then reports inactive and its setters do nothing).
+// Callbacks run on the thread that calls Update (the main thread).
+//
+// Timing: a tween waits its delay, then captures its start value (tweens made with a getter read the
+// current value at that moment), then eases from start to end over its duration. On the update that
+// reaches the end it writes the end value, becomes inactive and runs its completion callbacks once.
+// A tween created during Update (for example in a completion callback) first moves on the next Update.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include "engine/math.h"
+#include "engine/tween/ease.h"
+
+namespace engine {
+
+class TweenManager;
+
+namespace detail {
+struct TweenPool;
+}
+
+using TweenCallbackId = std::uint32_t;
+
+class TweenHandle {
+  public:
+    TweenHandle() = default;
+
+    // True while the tween waits for its delay or runs; false once it completed or was killed.
+    bool IsActive() const;
+    explicit operator bool() const { return IsActive(); }
+
+    // Builder calls; each does nothing on an inactive handle.
+    TweenHandle& SetEase(Ease ease);
+    TweenHandle& SetDelay(float seconds);
+    // A key for Kill(tag) and IsTweening(tag); the pointer is never dereferenced.
+    TweenHandle& SetTag(const void* tag);
+    // Advance with the unscaled frame delta (keeps running while the game's time scale is 0).
+    TweenHandle& SetUnscaledTime(bool unscaled = true);
+
+    // Replaces every completion callback with this one (an empty function clears them).
+    TweenHandle& OnComplete(std::function<void()> callback);
+    // Adds a completion callback after the existing ones; 0 when the tween is no longer active.
+    TweenCallbackId AddOnComplete(std::function<void()> callback);
+    // Removes one added callback (also from inside the completion callbacks); false when not found.
+    bool RemoveOnComplete(TweenCallbackId id);
+
+    // Stops the tween. With complete = true the end value is written and the completion callbacks run;
+    // otherwise the value stays where it is and no callback runs.
+    void Kill(bool complete = false);
+    void Complete() { Kill(true); }
+
+    float Duration() const;
+    float Delay() const;
+    // Seconds of the duration that have run (the delay not counted).
+    float Elapsed() const;
+    Ease GetEase() const;
+    const void* Tag() const;
+
+    bool operator==(const TweenHandle& other) const {
+        return index_ == other.index_ && generation_ == other.generation_ &&
+               !pool_.owner_before(other.pool_) && !other.pool_.owner_before(pool_);
+    }
+
+  private:
+    friend class TweenManager;
+    TweenHandle(std::weak_ptr<detail::TweenPool> pool, std::uint32_t index, std::uint32_t generation)
+        : pool_(std::move(pool)), index_(index), generation_(generation) {}
+
+    std::weak_ptr<detail::TweenPool> pool_;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
+// Up to four animated components (x, y, z, w = float, Vector2, Vector3 or Color r, g, b, a).
+struct TweenValue {
+    float v[4] = {0, 0, 0, 0};
+};
+
+class TweenManager {
+  public:
+    using FloatSetter = std::function<void(float)>;
+    using Vector2Setter = std::function<void(Vector2)>;
+    using Vector3Setter = std::function<void(Vector3)>;
+    using ColorSetter = std::function<void(Color)>;
+    using Setter = std::variant<FloatSetter, Vector2Setter, Vector3Setter, ColorSetter>;
+    // Returns false once the animated object is gone; the tween then stops silently.
+    using AliveCheck = std::function<bool()>;
+
+    TweenManager();
+    ~TweenManager();  // kills every tween without completing it
+    TweenManager(const TweenManager&) = delete;
+    TweenManager& operator=(const TweenManager&) = delete;
+
+    // From a fixed start value to an end value.
+    TweenHandle Value(float from, float to, float duration, FloatSetter setter);
+    TweenHandle Value(Vector2 from, Vector2 to, float duration, Vector2Setter setter);
+    TweenHandle Value(Vector3 from, Vector3 to, float duration, Vector3Setter setter);
+    TweenHandle Value(Color from, Color to, float duration, ColorSetter setter);
+
+    // From the getter's value when the tween starts (after its delay) to an end value.
+    TweenHandle To(std::function<float()> getter, FloatSetter setter, float to, float duration);
+    TweenHandle To(std::function<Vector2()> getter, Vector2Setter setter, Vector2 to, float duration);
+    TweenHandle To(std::function<Vector3()> getter, Vector3Setter setter, Vector3 to, float duration);
+    TweenHandle To(std::function<Color()> getter, ColorSetter setter, Color to, float duration);
+
+    // The general form the typed calls and the object tweens are built on. `getter` may be empty (then
+    // `from` is used); `alive` may be empty (the tween has no object to outlive). `target` is matched by
+    // Kill and IsTweening like a tag.
+    TweenHandle Start(TweenValue from, std::function<TweenValue()> getter, TweenValue to, float duration,
+                      Setter setter, AliveCheck alive = {}, const void* target = nullptr);
+
+    // Advances every active tween by deltaTime, or by unscaledDeltaTime for tweens that asked for it.
+    void Update(float deltaTime, float unscaledDeltaTime);
+    void Update(float deltaTime) { Update(deltaTime, deltaTime); }
+
+    // Kills every active tween whose tag or target is `tag`; returns how many. With complete = false no
+    // completion callback runs (the usual way to stop a running animation before starting the next).
+    int Kill(const void* tag, bool complete = false);
+    int KillAll(bool complete = false);
+    bool IsTweening(const void* tag) const;
+    int ActiveCount() const;
+
+    // Grows the pool so that this many tweens can be created without allocating new records.
+    void Reserve(std::size_t count);
+
+  private:
+    std::shared_ptr<detail::TweenPool> pool_;
+};
+
+}  // namespace engine
