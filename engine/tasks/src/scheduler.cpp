@@ -150,6 +150,7 @@ void MainThreadScheduler::Pump() {
     }
     pumping_ = true;
     ++frameCount_;
+    const std::uint64_t delaysBeforePump = delaySequence_;
 
     // Next-frame waiters queued before this Pump; new ones land in the emptied nextFrame_.
     resumingFrame_.swap(nextFrame_);
@@ -158,14 +159,15 @@ void MainThreadScheduler::Pump() {
     }
     resumingFrame_.clear();
 
-    // Due (or cancelled) delays, earliest due first; delays queued while they run wait for the next Pump.
+    // Due (or cancelled) delays queued before this Pump, earliest due first.
     const double horizon = now_ + kDueSlackSeconds;
     auto keep = delays_.begin();
     for (auto it = delays_.begin(); it != delays_.end(); ++it) {
         if (it->wait == nullptr) {
             continue;
         }
-        if (it->due <= horizon || it->wait->token.IsCancellationRequested()) {
+        const bool queuedBefore = it->sequence < delaysBeforePump;
+        if (queuedBefore && (it->due <= horizon || it->wait->token.IsCancellationRequested())) {
             dueDelays_.push_back(*it);
         } else {
             *keep++ = *it;
