@@ -1,0 +1,74 @@
+#include <engine/log.h>
+#include <engine/render/texture.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::Color;
+using engine::Color32;
+
+TEST(Texture2D, PixelsRoundTripAsBytesWithEdgeRules) {
+    auto t = engine::Texture2D::Create(4, 3, "generated");
+    EXPECT_EQ(t->Width(), 4);
+    EXPECT_EQ(t->Height(), 3);
+    EXPECT_EQ(t->GetPixel(2, 1), Color::White());  // starts opaque white
+
+    t->SetPixel(1, 2, Color(0.5f, 0.25f, 1.0f, 0.0f));
+    EXPECT_EQ(t->GetPixel32(1, 2), (Color32{128, 64, 255, 0}));
+    EXPECT_NEAR(t->GetPixel(1, 2).g, 64.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(t->Pixels32()[2 * 4 + 1], (Color32{128, 64, 255, 0}));  // rows bottom to top
+
+    t->SetPixel(-1, 0, Color::Black());  // writes outside are ignored
+    t->SetPixel(4, 0, Color::Black());
+    EXPECT_EQ(t->GetPixel(0, 0), Color::White());
+    EXPECT_EQ(t->GetPixel32(9, 9), t->GetPixel32(3, 2));  // reads clamp to the edge
+
+    std::uint32_t before = t->Version();
+    t->Fill(Color(2.0f, -1.0f, std::nanf(""), 0.5f));
+    t->Apply();
+    EXPECT_GT(t->Version(), before);
+    EXPECT_EQ(t->GetPixel32(0, 0), (Color32{255, 0, 0, 128}));  // clamped, NaN to 0
+}
+
+TEST(Texture2D, BadSizesAndPixelCountsAreRefusedWithErrors) {
+    engine::LogCapture capture;
+    engine::Texture2D negative(-5, 3);
+    EXPECT_EQ(negative.Width(), 0);
+    EXPECT_TRUE(capture.Contains("width -5", engine::LogLevel::Error));
+    EXPECT_EQ(negative.GetPixel(0, 0), Color(0, 0, 0, 1));  // no pixels: a default read, no crash
+
+    engine::Texture2D huge(3, 1 << 20);
+    EXPECT_EQ(huge.Height(), engine::kMaxTextureSize);
+
+    auto t = engine::Texture2D::Create(2, 2, "lut");
+    EXPECT_FALSE(t->SetPixels32(std::vector<Color32>(3)));
+    EXPECT_TRUE(capture.Contains("'lut'", engine::LogLevel::Error));
+    EXPECT_TRUE(t->SetPixels32(std::vector<Color32>(4, Color32{1, 2, 3, 4})));
+    EXPECT_EQ(t->GetPixel32(1, 1), (Color32{1, 2, 3, 4}));
+
+    t->Reinitialize(3, 1);
+    EXPECT_EQ(t->Pixels32().size(), 3u);
+    EXPECT_NE(engine::Texture2D(1, 1).Id(), engine::Texture2D(1, 1).Id());
+}
+
+TEST(RenderTexture, ClearFillsTheColourBufferAndReleaseDropsIt) {
+    auto rt = engine::RenderTexture::Create(8, 8, 0, "stamps");
+    EXPECT_FALSE(rt->IsCreated());
+    EXPECT_EQ(rt->DepthBits(), 0);
+    rt->Clear(Color(0, 0, 1, 1));
+    EXPECT_TRUE(rt->IsCreated());
+    EXPECT_EQ(rt->GetPixel(7, 7), Color::Blue());
+    rt->SetPixel(3, 4, Color::Red());
+    EXPECT_EQ(rt->GetPixel(3, 4), Color::Red());
+
+    rt->Release();
+    EXPECT_FALSE(rt->IsCreated());
+    EXPECT_EQ(rt->GetPixel(3, 4), Color::Clear());
+    rt->Create();
+    EXPECT_EQ(rt->GetPixel(3, 4), Color::Clear());  // contents were discarded
+}
+
+}  // namespace
