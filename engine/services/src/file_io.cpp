@@ -228,12 +228,16 @@ std::filesystem::path SetFileAside(const std::filesystem::path& path, std::strin
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
 
+    std::string suffix;
+    suffix.append(".").append(tag).append("-").append(stamp);
     std::filesystem::path base = path;
-    base += "." + std::string(tag) + "-" + stamp;
+    base += suffix;
     std::filesystem::path target = base;
     for (int n = 1; Exists(target); ++n) {
+        std::string counter("-");
+        counter.append(std::to_string(n));
         target = base;
-        target += "-" + std::to_string(n);
+        target += counter;
     }
     if (::rename(path.c_str(), target.c_str()) != 0) {
         if (error != nullptr) {
