@@ -351,6 +351,47 @@ TEST(JsonMerge, MalformedDocumentsChangeNothing) {
     EXPECT_NE(Merge("{\"level\": 1", s).parseError.find("line 1"), std::string::npos);
 }
 
+// Damaged save files, as a disk or an editor leaves them: the reader must never crash, and a document it
+// rejects must not have changed the record halfway.
+TEST(JsonMerge, MutatedDocumentsNeverCrashAndRejectedOnesChangeNothing) {
+    const std::string good = Serialize(Sample{});
+    static const char kNoise[] = "{}[]\",:0123456789.eE+-truefalsenull\\\0\x7F\xC3\xFF ";
+    const std::string noise(kNoise, sizeof kNoise - 1);
+    std::mt19937 random(99);
+    int rejected = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = good;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 4) {
+                case 0:
+                    text[at] = noise[random() % noise.size()];
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 8);
+                    break;
+                case 2:
+                    text.insert(at, 1, noise[random() % noise.size()]);
+                    break;
+                default:
+                    text.resize(at);
+                    break;
+            }
+        }
+        Sample s;
+        s.level = -1;
+        s.wallet.clear();
+        const std::string before = Serialize(s);
+        const auto result = Merge(text, s);
+        if (!result.parsed) {
+            ++rejected;
+            ASSERT_EQ(Serialize(s), before) << text;
+        }
+    }
+    EXPECT_GT(rejected, 0);
+}
+
 TEST(JsonMerge, RoundTripsThroughItsOwnOutput) {
     Sample in;
     in.flag = false;
