@@ -240,7 +240,7 @@ inline Task<void> Promise<void>::get_return_object() noexcept {
 Task<void> CompletedTask();
 template <typename T>
 Task<std::decay_t<T>> FromResult(T value) {
-    co_return value;
+    co_return std::move(value);
 }
 
 // TaskCompletionSource<T>: a task finished by hand. The first of SetResult, SetException and SetCanceled
