@@ -64,6 +64,10 @@ namespace engine::di {
 
 class Container;
 class Installer;
+template <class F>
+class FactoryBinder;
+template <class P>
+class PoolBinder;
 
 // A broken wiring contract: unbound or ambiguous request, dependency cycle, bad binding. The message names
 // the type and the chain of types that asked for it.
@@ -297,6 +301,13 @@ class Container {
         binder.FromInstance(instance);
         return binder;
     }
+
+    // A factory (a class deriving from Factory<T, Args...>) or a memory pool (deriving from
+    // MemoryPool<T, Args...>); both in <engine/di/factory.h>.
+    template <class F>
+    FactoryBinder<F> BindFactory();
+    template <class P>
+    PoolBinder<P> BindMemoryPool();
 
     void Install(Installer& installer);
     template <class I, class... Args>
