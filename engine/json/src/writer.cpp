@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 
 namespace engine::json {
@@ -92,6 +93,9 @@ void Writer::BeginObject() {
 }
 
 void Writer::EndObject() {
+    if (frames_.empty()) {
+        throw std::logic_error("JSON writer: closing a container that was never opened");
+    }
     const bool empty = frames_.back().empty;
     frames_.pop_back();
     if (!empty) {
@@ -112,6 +116,9 @@ void Writer::EndArray() {
 }
 
 void Writer::Key(std::string_view key) {
+    if (frames_.empty() || frames_.back().array) {
+        throw std::logic_error("JSON writer: member \"" + std::string(key) + "\" outside an object");
+    }
     Frame& top = frames_.back();
     if (!top.empty) {
         out_ += ',';
