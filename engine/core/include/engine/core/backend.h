@@ -1,0 +1,47 @@
+#pragma once
+// The one interface every platform backend implements (headless for tests and CI, desktop with a window
+// later): clock and frame pacing, input and application events, presenting a frame, screen and device
+// description, URL opening. Only platform/ knows about windows; the engine talks to this.
+//
+// Ownership: the backend must outlive the Player that drives it.
+
+#include <engine/core/application.h>
+#include <engine/core/input.h>
+
+#include <string_view>
+
+namespace engine {
+
+class Player;
+
+// What a backend reports while polling; the Player implements it.
+class BackendEvents {
+  public:
+    virtual void OnFocusChanged(bool hasFocus) = 0;
+    virtual void OnPauseChanged(bool paused) = 0;
+    virtual void OnQuitRequested() = 0;
+
+  protected:
+    ~BackendEvents() = default;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    virtual RuntimePlatform Platform() const = 0;
+    // Seconds on the backend's clock (monotonic; virtual in headless).
+    virtual double Now() const = 0;
+    // Start of a frame: waits for (desktop) or moves the clock to (headless) the next frame.
+    virtual void BeginFrame(int targetFrameRate) = 0;
+    // Fills this frame's input (between input.BeginFrame() and input.EndFrame(), which the Player calls)
+    // and reports focus, pause and quit changes.
+    virtual void PollEvents(Input& input, BackendEvents& events) = 0;
+    // Draws the frame (the desktop backend) or records that one was presented (headless).
+    virtual void Present(Player& player) = 0;
+    virtual const ScreenInfo& Screen() const = 0;
+    virtual const DeviceInfo& Device() const = 0;
+    virtual void OpenURL(std::string_view url) = 0;
+};
+
+}  // namespace engine

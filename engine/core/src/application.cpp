@@ -1,0 +1,88 @@
+#include <engine/core/application.h>
+#include <engine/core/backend.h>
+#include <engine/log.h>
+#include <engine/services/file_io.h>
+#include <engine/services/prefs.h>
+
+#include <fstream>
+#include <system_error>
+
+namespace engine {
+
+std::string_view ToString(RuntimePlatform platform) {
+    switch (platform) {
+        case RuntimePlatform::Headless:
+            return "Headless";
+        case RuntimePlatform::LinuxDesktop:
+            return "LinuxDesktop";
+        case RuntimePlatform::WindowsDesktop:
+            return "WindowsDesktop";
+        case RuntimePlatform::MacDesktop:
+            return "MacDesktop";
+        case RuntimePlatform::Android:
+            return "Android";
+        case RuntimePlatform::IPhone:
+            return "IPhone";
+    }
+    return "?";
+}
+
+Application::Application(Backend& backend, ApplicationSettings settings)
+    : backend_(backend), settings_(std::move(settings)) {
+    CheckDataFolder();
+    prefs_ = std::make_unique<Prefs>(settings_.persistentDataPath.empty()
+                                         ? std::filesystem::path{}
+                                         : settings_.persistentDataPath / "prefs.json");
+}
+
+Application::~Application() = default;
+
+RuntimePlatform Application::Platform() const {
+    return backend_.Platform();
+}
+const ScreenInfo& Application::Screen() const {
+    return backend_.Screen();
+}
+const DeviceInfo& Application::Device() const {
+    return backend_.Device();
+}
+
+void Application::OpenURL(std::string_view url) {
+    if (url.empty()) {
+        log::Error("OpenURL was given an empty URL");
+        return;
+    }
+    backend_.OpenURL(url);
+}
+
+void Application::CheckDataFolder() {
+    const std::filesystem::path& folder = settings_.persistentDataPath;
+    dataFolderUsable_ = false;
+    if (folder.empty()) {
+        log::Info("No persistent data folder is set; nothing will be saved");
+        return;
+    }
+    const std::string name = "Data folder '" + folder.string() + "'";
+    if (IoStatus made = EnsureDirectory(folder); !made) {
+        log::Error(name + " is missing and cannot be created: " + made.error);
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::directory_iterator probeRead(folder, ec);
+    if (ec) {
+        log::Error(name + " cannot be read: " + ec.message());
+        return;
+    }
+    const std::filesystem::path probe = folder / ".write-probe";
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        if (!out || !(out << "probe") || !out.flush()) {
+            log::Error(name + " cannot be written");
+            return;
+        }
+    }
+    std::filesystem::remove(probe, ec);
+    dataFolderUsable_ = true;
+}
+
+}  // namespace engine

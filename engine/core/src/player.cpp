@@ -1,0 +1,260 @@
+#include <engine/core/player.h>
+#include <engine/log.h>
+#include <engine/services/prefs.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace engine {
+
+namespace {
+Player* g_current = nullptr;
+
+template <typename Fn>
+void Guarded(std::string_view what, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log::Error(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        log::Error(std::string(what) + " failed with an unknown exception");
+    }
+}
+}  // namespace
+
+std::string_view ToString(FramePhase phase) {
+    switch (phase) {
+        case FramePhase::Input:
+            return "Input";
+        case FramePhase::FixedUpdate:
+            return "FixedUpdate";
+        case FramePhase::Update:
+            return "Update";
+        case FramePhase::Tasks:
+            return "Tasks";
+        case FramePhase::LateUpdate:
+            return "LateUpdate";
+        case FramePhase::Tweens:
+            return "Tweens";
+        case FramePhase::Render:
+            return "Render";
+        case FramePhase::EndOfFrame:
+            return "EndOfFrame";
+    }
+    return "?";
+}
+
+Player::Player(Backend& backend, ApplicationSettings settings)
+    : backend_(backend), application_(backend, std::move(settings)) {
+    previousCurrent_ = g_current;
+    g_current = this;
+    previousScheduler_ = MainThreadScheduler::Current();
+    MainThreadScheduler::SetCurrent(&scheduler_);
+    startClock_ = backend_.Now();
+    lastClock_ = startClock_;
+    for (auto& list : hooks_) {
+        list.reserve(8);
+    }
+}
+
+Player::~Player() {
+    Shutdown();
+    if (MainThreadScheduler::Current() == &scheduler_) {
+        MainThreadScheduler::SetCurrent(previousScheduler_);
+    }
+    if (g_current == this) {
+        g_current = previousCurrent_;
+    }
+}
+
+Player* Player::Current() {
+    return g_current;
+}
+
+void Player::Shutdown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    Guarded("Quitting handler", [&] { application_.quitting_.Raise(); });
+    scenes_.UnloadAll();
+    scenes_.FlushDestroyed();
+    application_.playing_ = false;
+    if (application_.DataFolderUsable() && application_.prefs_->IsDirty()) {
+        application_.prefs_->Save();
+    }
+    Guarded("Stopped handler", [&] { stopped_.Raise(); });
+}
+
+Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    const HookId id = nextHookId_++;
+    auto& list = hooks_[static_cast<std::size_t>(phase)];
+    list.push_back(Hook{id, std::move(hook), hooksRunning_[static_cast<std::size_t>(phase)] > 0});
+    return id;
+}
+
+bool Player::RemoveFrameHook(HookId id) {
+    for (std::size_t p = 0; p < kFramePhaseCount; ++p) {
+        for (Hook& h : hooks_[p]) {
+            if (h.id == id) {
+                h.id = 0;  // erased once the phase is not running
+                hooksDirty_[p] = true;
+                if (hooksRunning_[p] == 0) {
+                    std::erase_if(hooks_[p], [](const Hook& x) { return x.id == 0; });
+                    hooksDirty_[p] = false;
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Player::RunHooks(FramePhase phase) {
+    const auto p = static_cast<std::size_t>(phase);
+    auto& list = hooks_[p];
+    if (list.empty()) {
+        return;
+    }
+    ++hooksRunning_[p];
+    // Hooks added meanwhile are appended, marked fresh, and wait for the next run. Index access
+    // because a hook may add hooks (reallocating the list); the called function is moved out and
+    // back so it stays put while it runs.
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (list[i].id == 0 || list[i].fresh) {
+            continue;
+        }
+        const HookId id = list[i].id;
+        std::function<void()> fn = std::move(list[i].fn);
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            log::Error("Frame hook of phase " + std::string(ToString(phase)) + " failed: " + e.what());
+        } catch (...) {
+            log::Error("Frame hook of phase " + std::string(ToString(phase)) +
+                       " failed with an unknown exception");
+        }
+        if (list[i].id == id) {
+            list[i].fn = std::move(fn);
+        }
+    }
+    --hooksRunning_[p];
+    if (hooksRunning_[p] == 0) {
+        for (Hook& h : list) {
+            h.fresh = false;
+        }
+        if (hooksDirty_[p]) {
+            std::erase_if(list, [](const Hook& x) { return x.id == 0; });
+            hooksDirty_[p] = false;
+        }
+    }
+}
+
+void Player::UpdateTime() {
+    const double now = backend_.Now();
+    const double unscaled = std::max(0.0, now - lastClock_);
+    lastClock_ = now;
+    Time& t = time_;
+    ++t.frameCount_;
+    t.realtime_ = now - startClock_;
+    t.unscaledDeltaTime_ = static_cast<float>(unscaled);
+    t.unscaledTime_ += unscaled;
+    const float clamped = std::min(static_cast<float>(unscaled), t.maximumDeltaTime_);
+    t.deltaTime_ = clamped * t.timeScale_;
+    t.time_ += t.deltaTime_;
+    t.accumulator_ += t.deltaTime_;
+}
+
+void Player::RunFixedSteps() {
+    Time& t = time_;
+    const double step = t.fixedDeltaTime_;
+    // A tiny tolerance keeps a frame of exactly one step from losing it to rounding.
+    const double tolerance = step * 1e-6;
+    if (t.accumulator_ + tolerance < step) {
+        return;
+    }
+    const float frameDelta = t.deltaTime_;
+    t.inFixedStep_ = true;
+    t.deltaTime_ = t.fixedDeltaTime_;
+    while (t.accumulator_ + tolerance >= step) {
+        t.accumulator_ -= step;
+        t.fixedTime_ += step;
+        scenes_.RunFixedUpdate();
+        RunHooks(FramePhase::FixedUpdate);
+    }
+    if (t.accumulator_ < 0.0) {
+        t.accumulator_ = 0.0;
+    }
+    t.inFixedStep_ = false;
+    t.deltaTime_ = frameDelta;
+}
+
+void Player::RunFrame() {
+    if (shutDown_) {
+        return;
+    }
+    backend_.BeginFrame(application_.TargetFrameRate());
+    UpdateTime();
+
+    input_.BeginFrame();
+    backend_.PollEvents(input_, *this);
+    input_.EndFrame();
+    RunHooks(FramePhase::Input);
+
+    scenes_.StepOperations();
+    scenes_.RunStarts();
+    RunFixedSteps();
+    scenes_.RunStarts();
+
+    scenes_.RunUpdate();
+    RunHooks(FramePhase::Update);
+
+    scheduler_.SetTime(time_.realtime_);
+    scheduler_.Pump();
+    RunHooks(FramePhase::Tasks);
+
+    scenes_.RunLateUpdate();
+    RunHooks(FramePhase::LateUpdate);
+
+    RunHooks(FramePhase::Tweens);
+
+    RunHooks(FramePhase::Render);
+    backend_.Present(*this);
+
+    scenes_.FlushDestroyed();
+    RunHooks(FramePhase::EndOfFrame);
+}
+
+std::int64_t Player::Run(std::int64_t maxFrames) {
+    std::int64_t frames = 0;
+    while (!application_.QuitRequested() && !shutDown_ && (maxFrames < 0 || frames < maxFrames)) {
+        RunFrame();
+        ++frames;
+    }
+    return frames;
+}
+
+void Player::OnFocusChanged(bool hasFocus) {
+    if (application_.focused_ == hasFocus) {
+        return;
+    }
+    application_.focused_ = hasFocus;
+    scenes_.DeliverFocus(hasFocus);
+    Guarded("FocusChanged handler", [&] { application_.focusChanged_.Raise(hasFocus); });
+}
+
+void Player::OnPauseChanged(bool paused) {
+    if (application_.paused_ == paused) {
+        return;
+    }
+    application_.paused_ = paused;
+    scenes_.DeliverPause(paused);
+    Guarded("PauseChanged handler", [&] { application_.pauseChanged_.Raise(paused); });
+}
+
+void Player::OnQuitRequested() {
+    application_.Quit();
+}
+
+}  // namespace engine

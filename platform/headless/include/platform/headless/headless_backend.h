@@ -1,0 +1,80 @@
+#pragma once
+// Headless backend: no window, a virtual clock, scripted input and application events. What tests, CI
+// and simulations run on.
+//
+// Supports: virtual clock advanced by a chosen delta per frame (BeginFrame), queued touches, mouse
+// moves and buttons applied at the next frame's poll, queued focus/pause/quit changes, settable screen
+// and device descriptions, a record of opened URLs and of presented frames. Target frame rate is ignored:
+// a frame takes exactly the chosen delta of virtual time.
+//
+// Ownership: owns its queues; must outlive the Player it drives. Main thread only.
+
+#include <engine/core/backend.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+class HeadlessBackend final : public engine::Backend {
+  public:
+    explicit HeadlessBackend(double frameDelta = 1.0 / 60.0);
+
+    // Virtual seconds each frame advances the clock by (negative values count as 0).
+    void SetFrameDelta(double seconds) { frameDelta_ = seconds < 0.0 ? 0.0 : seconds; }
+    double FrameDelta() const { return frameDelta_; }
+    // Moves the clock without a frame (time passing while the app is in the background, say).
+    void AdvanceClock(double seconds) { clock_ += seconds < 0.0 ? 0.0 : seconds; }
+
+    // ---- scripted input, applied at the next frame ----
+    void QueueTouch(int fingerId, engine::Vector2 position, engine::TouchPhase phase);
+    void QueueMouseMove(engine::Vector2 position);
+    void QueueMouseButton(int button, bool down, engine::Vector2 position);
+    void QueueFocus(bool hasFocus);
+    void QueuePause(bool paused);
+    void QueueQuit();
+    // Events queued for later frames go one frame later each; Click uses it for down, then up.
+    void QueueNextFrame();
+
+    // ---- descriptions ----
+    void SetScreen(const engine::ScreenInfo& screen) { screen_ = screen; }
+    void SetDevice(const engine::DeviceInfo& device) { device_ = device; }
+    void SetPlatform(engine::RuntimePlatform platform) { platform_ = platform; }
+
+    // ---- records ----
+    const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
+    std::uint64_t PresentedFrames() const { return presentedFrames_; }
+
+    // engine::Backend
+    engine::RuntimePlatform Platform() const override { return platform_; }
+    double Now() const override { return clock_; }
+    void BeginFrame(int targetFrameRate) override;
+    void PollEvents(engine::Input& input, engine::BackendEvents& events) override;
+    void Present(engine::Player& player) override;
+    const engine::ScreenInfo& Screen() const override { return screen_; }
+    const engine::DeviceInfo& Device() const override { return device_; }
+    void OpenURL(std::string_view url) override;
+
+  private:
+    enum class Kind : std::uint8_t { Touch, MouseMove, MouseButton, Focus, Pause, Quit, FrameBreak };
+    struct Scripted {
+        Kind kind;
+        int id;  // finger or button
+        bool flag;
+        engine::Vector2 position;
+        engine::TouchPhase phase;
+    };
+
+    double frameDelta_;
+    double clock_ = 0.0;
+    engine::RuntimePlatform platform_ = engine::RuntimePlatform::Headless;
+    engine::ScreenInfo screen_;
+    engine::DeviceInfo device_;
+    std::vector<Scripted> queue_;
+    std::vector<Scripted> now_;
+    std::vector<std::string> openedUrls_;
+    std::uint64_t presentedFrames_ = 0;
+};
+
+}  // namespace platform::headless
