@@ -1,0 +1,166 @@
+#pragma once
+// The OpenGL renderer: meshes lit by one directional light plus ambient through perspective cameras, then
+// UI canvases on top (coloured and textured quads, filled images, TrueType text), into an off-screen
+// framebuffer that is copied to the window and can be read back at any time as the last frame.
+//
+// It draws plain views of data, so it knows nothing of scenes: the scene walker (scene_renderer.h) turns
+// the engine's rendering model into these calls. GLSL is written once and compiled as "#version 330 core"
+// or "#version 300 es", so the same renderer runs on OpenGL ES 3.0.
+//
+// Ownership: the renderer owns its GL objects (programs, buffers, cached meshes and textures, the frame
+// buffer) and the default UI font; it needs the GL context it was created on to be current for every call
+// and to outlive it. Views passed in are borrowed only until the call that ends their pass (EndCamera for
+// meshes, the draw call itself for UI). Main thread only.
+
+#include <engine/math.h>
+#include <platform/desktop/font.h>
+#include <platform/desktop/image.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::desktop {
+
+// A mesh to draw. `id` + `version` key the GPU cache: a new version uploads again, id 0 is never cached.
+struct MeshView {
+    std::uint64_t id = 0;
+    std::uint32_t version = 0;
+    std::span<const engine::Vector3> positions;
+    std::span<const engine::Vector3> normals;  // empty: computed from the triangles at upload
+    std::span<const engine::Vector2> uvs;      // empty: all (0, 0)
+    std::span<const engine::Color> colors;     // empty: all white
+    std::span<const std::uint32_t> indices;    // empty: the positions taken three by three
+};
+
+enum class TextureWrap { Repeat, Clamp, Mirror };
+enum class TextureFilter { Point, Bilinear, Trilinear };
+
+// RGBA8 pixels, the first row is the bottom one (v = 0). Cached like meshes, by id + version.
+struct TextureView {
+    std::uint64_t id = 0;
+    std::uint32_t version = 0;
+    int width = 0;
+    int height = 0;
+    const std::uint8_t* rgba = nullptr;
+    TextureWrap wrap = TextureWrap::Repeat;
+    TextureFilter filter = TextureFilter::Bilinear;
+};
+
+struct SurfaceParams {
+    engine::Color color = engine::Color::White();
+    const TextureView* texture = nullptr;
+    engine::Vector4 textureScaleOffset{1, 1, 0, 0};  // uv * xy + zw
+    bool lit = true;
+    bool transparent = false;  // blended, no depth writes, drawn after opaque ones, far to near
+    int queue = 2000;          // lower draws first within the opaque and the transparent groups
+};
+
+struct CameraParams {
+    engine::Matrix4x4 view;             // world to view (GL convention: looks down -Z), see ViewMatrix
+    engine::Matrix4x4 projection;       // see PerspectiveMatrix
+    engine::Rect viewport{0, 0, 1, 1};  // normalized, Y up
+    bool clearColor = true;
+    bool clearDepth = true;
+    engine::Color background{0.19f, 0.3f, 0.47f, 1};
+};
+
+struct LightParams {
+    engine::Vector3 direction{0.3f, -1.0f, 0.5f};  // the way the light travels
+    engine::Color color = engine::Color::White();
+    float intensity = 1.0f;
+    engine::Color ambient{0.35f, 0.35f, 0.4f, 1};
+};
+
+// Projection of a perspective camera (vertical field of view in degrees) for GL clip space.
+engine::Matrix4x4 PerspectiveMatrix(float fovYDegrees, float aspect, float nearPlane, float farPlane);
+// World-to-view matrix of a camera placed by `cameraToWorld` in the engine's left-handed space: the
+// camera's forward (+Z) becomes GL's -Z.
+engine::Matrix4x4 ViewMatrix(const engine::Matrix4x4& cameraToWorld);
+
+enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+// A UI quad. `transform` maps the rect's space to canvas units (Y up).
+struct UiImage {
+    engine::Matrix4x4 transform;
+    engine::Rect rect;
+    engine::Color color = engine::Color::White();
+    const TextureView* texture = nullptr;  // null: a plain colour
+    engine::Rect uv{0, 0, 1, 1};
+    FillMethod fill = FillMethod::None;
+    float fillAmount = 1.0f;
+    // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom, 1 right, 2 top, 3 left.
+    int fillOrigin = 0;
+    bool fillClockwise = true;
+};
+
+struct UiText {
+    engine::Matrix4x4 transform;
+    engine::Rect rect;
+    std::string_view text;
+    TextStyle style;
+    engine::Color color = engine::Color::White();
+    Font* font = nullptr;  // null: the renderer's default font
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int meshUploads = 0;
+    int textureUploads = 0;
+};
+
+class GlRenderer {
+  public:
+    // Needs a current GL 3.3 core or GLES 3.0 context. Null with `error` naming the failing shader or
+    // object and the driver's reason.
+    static std::unique_ptr<GlRenderer> Create(bool gles, std::string& error);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Starts a frame of `width` × `height` pixels, cleared to black.
+    void BeginFrame(int width, int height);
+    void SetLight(const LightParams& light);
+
+    void BeginCamera(const CameraParams& camera);
+    void DrawMesh(const MeshView& mesh, const engine::Matrix4x4& model, const SurfaceParams& surface);
+    void EndCamera();
+
+    // A canvas of `width` × `height` units stretched over the whole frame, drawn over everything before.
+    void BeginCanvas(float width, float height);
+    void DrawImage(const UiImage& image);
+    void DrawText(const UiText& text);
+    void EndCanvas();
+
+    // Finishes the frame (with the debug line, when on). `present` copies it to the window's back buffer.
+    void EndFrame(bool present);
+
+    // The last finished frame, top row first. Empty before the first frame.
+    Image ReadFrame();
+
+    const FrameStats& LastFrameStats() const { return last_; }
+    void SetDebugLineVisible(bool visible) { debugLine_ = visible; }
+    bool DebugLineVisible() const { return debugLine_; }
+    // The font text uses by default; null (with one error logged) when none could be loaded.
+    Font* DefaultFont();
+
+    // Drops cached GPU copies (the scene walker calls these when engine assets die).
+    void ForgetMesh(std::uint64_t id);
+    void ForgetTexture(std::uint64_t id);
+    std::size_t CachedMeshCount() const;
+    std::size_t CachedTextureCount() const;
+    // Cache entries unused for this many frames are freed.
+    static constexpr std::uint64_t kCacheIdleFrames = 300;
+
+  private:
+    GlRenderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    FrameStats last_;
+    bool debugLine_ = false;
+};
+
+}  // namespace platform::desktop

@@ -1,0 +1,1011 @@
+#include <platform/desktop/gl_renderer.h>
+
+#include <epoxy/gl.h>
+
+#include <engine/log.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::desktop {
+
+using engine::Color;
+using engine::Matrix4x4;
+using engine::Rect;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+// Shader bodies shared by desktop GL 3.3 and GLES 3.0; only the version line differs.
+constexpr const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec4 uTexST;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+    vColor = aColor;
+    gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+}
+)";
+
+constexpr const char* kMeshFs = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uLit;
+out vec4 oColor;
+void main() {
+    vec4 albedo = texture(uTex, vUv) * uColor * vColor;
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 light = mix(vec3(1.0), uAmbient + uLightColor * diffuse, uLit);
+    oColor = vec4(albedo.rgb * light, albedo.a);
+}
+)";
+
+constexpr const char* kUiVs = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScale;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() {
+    oColor = texture(uTex, vUv) * vColor;
+}
+)";
+
+struct MeshVertex {
+    float pos[3];
+    float normal[3];
+    float uv[2];
+    std::uint8_t color[4];
+};
+static_assert(sizeof(MeshVertex) == 36);
+
+struct UiVertex {
+    float x, y, u, v;
+    std::uint8_t color[4];
+};
+static_assert(sizeof(UiVertex) == 20);
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(engine::mathf::Clamp01(v) * 255.0f));
+}
+
+GLuint Compile(GLenum type, const char* prefix, const char* body, const char* name, std::string& error) {
+    GLuint shader = glCreateShader(type);
+    const char* sources[] = {prefix, body};
+    glShaderSource(shader, 2, sources, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        std::array<char, 2048> log{};
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        error = std::string("shader ") + name + " does not compile: " + log.data();
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const char* prefix, const char* vs, const char* fs, const char* name, std::string& error) {
+    std::string vsName = std::string(name) + ".vert";
+    std::string fsName = std::string(name) + ".frag";
+    GLuint v = Compile(GL_VERTEX_SHADER, prefix, vs, vsName.c_str(), error);
+    if (v == 0) {
+        return 0;
+    }
+    GLuint f = Compile(GL_FRAGMENT_SHADER, prefix, fs, fsName.c_str(), error);
+    if (f == 0) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == 0) {
+        std::array<char, 2048> log{};
+        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        error = std::string("shader program ") + name + " does not link: " + log.data();
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+GLint WrapOf(TextureWrap w) {
+    switch (w) {
+        case TextureWrap::Clamp:
+            return GL_CLAMP_TO_EDGE;
+        case TextureWrap::Mirror:
+            return GL_MIRRORED_REPEAT;
+        case TextureWrap::Repeat:
+            break;
+    }
+    return GL_REPEAT;
+}
+
+// Normals of a mesh that has none: the area-weighted sum of its triangles' faces at each vertex.
+void ComputeNormals(const MeshView& mesh, std::vector<MeshVertex>& verts) {
+    const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
+        if (a >= verts.size() || b >= verts.size() || c >= verts.size()) {
+            return;
+        }
+        Vector3 pa = mesh.positions[a];
+        // Left-handed with clockwise front faces: (b - a) x (c - a) points out of the front.
+        Vector3 n = Vector3::Cross(mesh.positions[b] - pa, mesh.positions[c] - pa);
+        for (std::size_t i : {a, b, c}) {
+            verts[i].normal[0] += n.x;
+            verts[i].normal[1] += n.y;
+            verts[i].normal[2] += n.z;
+        }
+    };
+    if (!mesh.indices.empty()) {
+        for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+            tri(mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]);
+        }
+    } else {
+        for (std::size_t i = 0; i + 2 < verts.size(); i += 3) {
+            tri(i, i + 1, i + 2);
+        }
+    }
+    for (auto& v : verts) {
+        Vector3 n = Vector3(v.normal[0], v.normal[1], v.normal[2]).Normalized();
+        if (n.SqrMagnitude() == 0.0f) {
+            n = Vector3::Up();
+        }
+        v.normal[0] = n.x;
+        v.normal[1] = n.y;
+        v.normal[2] = n.z;
+    }
+}
+
+}  // namespace
+
+Matrix4x4 PerspectiveMatrix(float fovYDegrees, float aspect, float nearPlane, float farPlane) {
+    Matrix4x4 p;
+    float f = 1.0f / std::tan(fovYDegrees * engine::mathf::kDeg2Rad * 0.5f);
+    aspect = aspect > 0.0f ? aspect : 1.0f;
+    p.At(0, 0) = f / aspect;
+    p.At(1, 1) = f;
+    p.At(2, 2) = (farPlane + nearPlane) / (nearPlane - farPlane);
+    p.At(2, 3) = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
+    p.At(3, 2) = -1.0f;
+    p.At(3, 3) = 0.0f;
+    return p;
+}
+
+Matrix4x4 ViewMatrix(const Matrix4x4& cameraToWorld) {
+    Matrix4x4 flip;
+    flip.At(2, 2) = -1.0f;
+    return flip * cameraToWorld.Inverse();
+}
+
+struct GlRenderer::Impl {
+    bool gles = false;
+    GLuint meshProgram = 0;
+    GLuint uiProgram = 0;
+    // Uniform locations.
+    GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uTexST = -1, uMeshTex = -1, uColor = -1;
+    GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uLit = -1;
+    GLint uUiScale = -1, uUiTex = -1;
+
+    GLuint whiteTex = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+    GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    int fbWidth = 0, fbHeight = 0;
+    int frameWidth = 0, frameHeight = 0;
+    bool haveFrame = false;
+    std::uint64_t frameIndex = 0;
+
+    struct CachedMesh {
+        std::uint32_t version = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        bool indexed = false;
+        std::uint64_t lastUsed = 0;
+    };
+    struct CachedTexture {
+        std::uint32_t version = 0;
+        GLuint tex = 0;
+        std::uint64_t lastUsed = 0;
+        TextureWrap wrap = TextureWrap::Repeat;
+        TextureFilter filter = TextureFilter::Bilinear;
+    };
+    std::unordered_map<std::uint64_t, CachedMesh> meshes;
+    std::unordered_map<std::uint64_t, CachedTexture> textures;
+    std::unordered_map<const FontAtlas*, GLuint> atlasTextures;
+    CachedMesh scratchMesh;        // id-0 meshes, uploaded every time
+    CachedTexture scratchTexture;  // id-0 textures, likewise
+    std::vector<MeshVertex> vertexScratch;
+    std::vector<std::uint8_t> rgbaScratch;
+
+    LightParams light;
+    CameraParams camera;
+    Matrix4x4 viewProj;
+    struct DrawItem {
+        MeshView mesh;
+        Matrix4x4 model;
+        SurfaceParams surface;
+        float depth;
+        std::uint32_t order;
+    };
+    std::vector<DrawItem> items;
+    std::vector<const DrawItem*> sorted;
+
+    // UI batching: consecutive quads with one texture go out in one draw.
+    std::vector<UiVertex> uiVerts;
+    GLuint uiBatchTex = 0;
+    const FontAtlas* uiBatchAtlas = nullptr;  // the atlas bound for the batch, if it is one
+    float canvasW = 1, canvasH = 1;
+    std::vector<GlyphQuad> glyphs;
+
+    std::unique_ptr<Font> font;
+    bool fontTried = false;
+    FrameStats stats;
+    char debugText[160] = {};
+
+    ~Impl() {
+        for (auto& [id, m] : meshes) {
+            FreeMesh(m);
+        }
+        FreeMesh(scratchMesh);
+        glDeleteTextures(1, &scratchTexture.tex);
+        for (auto& [id, t] : textures) {
+            glDeleteTextures(1, &t.tex);
+        }
+        for (auto& [a, t] : atlasTextures) {
+            glDeleteTextures(1, &t);
+        }
+        glDeleteTextures(1, &whiteTex);
+        glDeleteBuffers(1, &uiVbo);
+        glDeleteVertexArrays(1, &uiVao);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &colorRb);
+        glDeleteRenderbuffers(1, &depthRb);
+        glDeleteProgram(meshProgram);
+        glDeleteProgram(uiProgram);
+    }
+
+    static void FreeMesh(CachedMesh& m) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        glDeleteVertexArrays(1, &m.vao);
+        m = CachedMesh{};
+    }
+
+    void EnsureFramebuffer(int w, int h) {
+        if (fbo != 0 && fbWidth == w && fbHeight == h) {
+            return;
+        }
+        if (fbo == 0) {
+            glGenFramebuffers(1, &fbo);
+            glGenRenderbuffers(1, &colorRb);
+            glGenRenderbuffers(1, &depthRb);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            engine::log::Error("renderer: the " + std::to_string(w) + "x" + std::to_string(h) +
+                               " frame buffer is incomplete");
+        }
+        fbWidth = w;
+        fbHeight = h;
+    }
+
+    void SetSampling(TextureWrap wrap, TextureFilter filter) {
+        GLint w = WrapOf(wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+        GLint mag = filter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
+        GLint min = filter == TextureFilter::Point       ? GL_NEAREST
+                    : filter == TextureFilter::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                         : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    }
+
+    // The GL texture of a view, uploaded when new or changed; the white texture when it has no pixels.
+    GLuint TextureFor(const TextureView* view) {
+        if (view == nullptr || view->rgba == nullptr || view->width <= 0 || view->height <= 0) {
+            return whiteTex;
+        }
+        // A view without identity cannot be found again: it goes through one scratch texture, uploaded on
+        // every use (GL orders the uploads with the draws that read them).
+        CachedTexture& entry = view->id != 0 ? textures[view->id] : scratchTexture;
+        entry.lastUsed = frameIndex;
+        bool fresh = entry.tex == 0;
+        if (fresh) {
+            glGenTextures(1, &entry.tex);
+        }
+        glBindTexture(GL_TEXTURE_2D, entry.tex);
+        if (fresh || view->id == 0 || entry.version != view->version) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view->width, view->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         view->rgba);
+            if (view->filter == TextureFilter::Trilinear) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+            }
+            entry.version = view->version;
+            ++stats.textureUploads;
+            SetSampling(view->wrap, view->filter);
+        } else if (entry.wrap != view->wrap || entry.filter != view->filter) {
+            if (view->filter == TextureFilter::Trilinear) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+            }
+            SetSampling(view->wrap, view->filter);
+        }
+        entry.wrap = view->wrap;
+        entry.filter = view->filter;
+        return entry.tex;
+    }
+
+    GLuint AtlasTexture(const FontAtlas& atlas) {
+        auto it = atlasTextures.find(&atlas);
+        if (it != atlasTextures.end()) {
+            return it->second;
+        }
+        rgbaScratch.resize(atlas.Alpha().size() * 4);
+        for (std::size_t i = 0; i < atlas.Alpha().size(); ++i) {
+            rgbaScratch[i * 4 + 0] = 255;
+            rgbaScratch[i * 4 + 1] = 255;
+            rgbaScratch[i * 4 + 2] = 255;
+            rgbaScratch[i * 4 + 3] = atlas.Alpha()[i];
+        }
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgbaScratch.data());
+        SetSampling(TextureWrap::Clamp, TextureFilter::Bilinear);
+        ++stats.textureUploads;
+        atlasTextures.emplace(&atlas, tex);
+        return tex;
+    }
+
+    void Upload(const MeshView& mesh, CachedMesh& m) {
+        const std::size_t n = mesh.positions.size();
+        vertexScratch.assign(n, MeshVertex{});
+        for (std::size_t i = 0; i < n; ++i) {
+            MeshVertex& v = vertexScratch[i];
+            v.pos[0] = mesh.positions[i].x;
+            v.pos[1] = mesh.positions[i].y;
+            v.pos[2] = mesh.positions[i].z;
+            if (i < mesh.normals.size()) {
+                v.normal[0] = mesh.normals[i].x;
+                v.normal[1] = mesh.normals[i].y;
+                v.normal[2] = mesh.normals[i].z;
+            }
+            if (i < mesh.uvs.size()) {
+                v.uv[0] = mesh.uvs[i].x;
+                v.uv[1] = mesh.uvs[i].y;
+            }
+            Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::White();
+            v.color[0] = ToByte(c.r);
+            v.color[1] = ToByte(c.g);
+            v.color[2] = ToByte(c.b);
+            v.color[3] = ToByte(c.a);
+        }
+        if (mesh.normals.size() < n) {
+            ComputeNormals(mesh, vertexScratch);
+        }
+        if (m.vao == 0) {
+            glGenVertexArrays(1, &m.vao);
+            glGenBuffers(1, &m.vbo);
+            glGenBuffers(1, &m.ibo);
+        }
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(MeshVertex)), vertexScratch.data(),
+                     GL_STATIC_DRAW);
+        const auto attrib = [](GLuint loc, GLint comps, GLenum type, GLboolean norm, std::size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, comps, type, norm, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offset));
+        };
+        attrib(0, 3, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, pos));
+        attrib(1, 3, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, normal));
+        attrib(2, 2, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, uv));
+        attrib(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(MeshVertex, color));
+        m.indexed = !mesh.indices.empty();
+        if (m.indexed) {
+            // Indices past the vertex count would read outside the buffer: such a mesh draws nothing.
+            bool valid =
+                std::all_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i < n; });
+            if (!valid) {
+                engine::log::Error("renderer: mesh " + std::to_string(mesh.id) +
+                                   " has indices past its vertex count " + std::to_string(n) + "; not drawn");
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                         mesh.indices.data(), GL_STATIC_DRAW);
+            m.count = valid ? static_cast<GLsizei>(mesh.indices.size() / 3 * 3) : 0;
+        } else {
+            m.count = static_cast<GLsizei>(n / 3 * 3);
+        }
+        glBindVertexArray(0);
+        m.version = mesh.version;
+        ++stats.meshUploads;
+    }
+
+    CachedMesh& MeshFor(const MeshView& mesh) {
+        if (mesh.id == 0) {
+            Upload(mesh, scratchMesh);
+            return scratchMesh;
+        }
+        auto [it, inserted] = meshes.try_emplace(mesh.id);
+        CachedMesh& m = it->second;
+        if (inserted || m.version != mesh.version) {
+            Upload(mesh, m);
+        }
+        m.lastUsed = frameIndex;
+        return m;
+    }
+
+    void Purge() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (frameIndex - it->second.lastUsed > kCacheIdleFrames) {
+                FreeMesh(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (frameIndex - it->second.lastUsed > kCacheIdleFrames) {
+                glDeleteTextures(1, &it->second.tex);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void DrawItemNow(const DrawItem& item) {
+        CachedMesh& m = MeshFor(item.mesh);
+        if (m.count == 0) {
+            return;
+        }
+        const SurfaceParams& s = item.surface;
+        glUniformMatrix4fv(uModel, 1, GL_FALSE, item.model.m);
+        // Normals follow the inverse transpose, so scaled objects keep their shading.
+        Matrix4x4 nm = item.model.Inverse().Transposed();
+        float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
+        glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, n3);
+        glUniform4f(uTexST, s.textureScaleOffset.x, s.textureScaleOffset.y, s.textureScaleOffset.z,
+                    s.textureScaleOffset.w);
+        glUniform4f(uColor, s.color.r, s.color.g, s.color.b, s.color.a);
+        glUniform1f(uLit, s.lit ? 1.0f : 0.0f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(s.texture));
+        glBindVertexArray(m.vao);
+        if (m.indexed) {
+            glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+        } else {
+            glDrawArrays(GL_TRIANGLES, 0, m.count);
+        }
+        ++stats.drawCalls;
+        stats.triangles += m.count / 3;
+    }
+
+    void FlushUi() {
+        if (uiVerts.empty()) {
+            return;
+        }
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts.size() * sizeof(UiVertex)),
+                     uiVerts.data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, uiBatchTex);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts.size()));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(uiVerts.size() / 3);
+        uiVerts.clear();
+    }
+
+    void UseUiTexture(GLuint tex, const FontAtlas* atlas = nullptr) {
+        if (tex != uiBatchTex && uiBatchTex == whiteTex && atlas != nullptr) {
+            // Everything pending is plain colour: move it onto the atlas' white block and keep batching.
+            for (UiVertex& v : uiVerts) {
+                v.u = atlas->WhiteU();
+                v.v = atlas->WhiteV();
+            }
+            uiBatchTex = tex;
+            uiBatchAtlas = atlas;
+            return;
+        }
+        if (tex != uiBatchTex) {
+            FlushUi();
+            uiBatchTex = tex;
+            uiBatchAtlas = atlas;
+        }
+    }
+
+    void PushVertex(const Matrix4x4& t, float x, float y, float u, float v, const std::uint8_t* rgba) {
+        UiVertex out;
+        out.x = t.m[0] * x + t.m[4] * y + t.m[12];
+        out.y = t.m[1] * x + t.m[5] * y + t.m[13];
+        out.u = u;
+        out.v = v;
+        std::memcpy(out.color, rgba, 4);
+        uiVerts.push_back(out);
+    }
+
+    void PushQuad(const Matrix4x4& t, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                  float v1, const std::uint8_t* rgba) {
+        PushVertex(t, x0, y0, u0, v0, rgba);
+        PushVertex(t, x1, y0, u1, v0, rgba);
+        PushVertex(t, x1, y1, u1, v1, rgba);
+        PushVertex(t, x0, y0, u0, v0, rgba);
+        PushVertex(t, x1, y1, u1, v1, rgba);
+        PushVertex(t, x0, y1, u0, v1, rgba);
+    }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
+    if (epoxy_gl_version() < (gles ? 30 : 33)) {
+        error = std::string("the current GL context is older than ") +
+                (gles ? "OpenGL ES 3.0" : "OpenGL 3.3") + " (version " + std::to_string(epoxy_gl_version()) +
+                ")";
+        return nullptr;
+    }
+    std::unique_ptr<GlRenderer> r(new GlRenderer());
+    Impl& d = *r->impl_;
+    d.gles = gles;
+    const char* prefix = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    d.meshProgram = Link(prefix, kMeshVs, kMeshFs, "mesh", error);
+    if (d.meshProgram == 0) {
+        return nullptr;
+    }
+    d.uiProgram = Link(prefix, kUiVs, kUiFs, "ui", error);
+    if (d.uiProgram == 0) {
+        return nullptr;
+    }
+    d.uModel = glGetUniformLocation(d.meshProgram, "uModel");
+    d.uViewProj = glGetUniformLocation(d.meshProgram, "uViewProj");
+    d.uNormalMat = glGetUniformLocation(d.meshProgram, "uNormalMat");
+    d.uTexST = glGetUniformLocation(d.meshProgram, "uTexST");
+    d.uMeshTex = glGetUniformLocation(d.meshProgram, "uTex");
+    d.uColor = glGetUniformLocation(d.meshProgram, "uColor");
+    d.uLightDir = glGetUniformLocation(d.meshProgram, "uLightDir");
+    d.uLightColor = glGetUniformLocation(d.meshProgram, "uLightColor");
+    d.uAmbient = glGetUniformLocation(d.meshProgram, "uAmbient");
+    d.uLit = glGetUniformLocation(d.meshProgram, "uLit");
+    d.uUiScale = glGetUniformLocation(d.uiProgram, "uScale");
+    d.uUiTex = glGetUniformLocation(d.uiProgram, "uTex");
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &d.whiteTex);
+    glBindTexture(GL_TEXTURE_2D, d.whiteTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    d.SetSampling(TextureWrap::Repeat, TextureFilter::Point);
+
+    glGenVertexArrays(1, &d.uiVao);
+    glGenBuffers(1, &d.uiVbo);
+    glBindVertexArray(d.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glBindVertexArray(0);
+    d.uiVerts.reserve(16384);
+    d.items.reserve(1024);
+    d.sorted.reserve(1024);
+    d.glyphs.reserve(1024);
+    if (GLenum err = glGetError(); err != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(err) + " while creating the renderer's objects";
+        return nullptr;
+    }
+    return r;
+}
+
+void GlRenderer::BeginFrame(int width, int height) {
+    Impl& d = *impl_;
+    d.stats = FrameStats{};
+    ++d.frameIndex;
+    if (d.frameIndex % 60 == 0) {
+        d.Purge();
+    }
+    d.frameWidth = std::max(width, 1);
+    d.frameHeight = std::max(height, 1);
+    d.EnsureFramebuffer(d.frameWidth, d.frameHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    glViewport(0, 0, d.frameWidth, d.frameHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::SetLight(const LightParams& light) {
+    impl_->light = light;
+}
+
+void GlRenderer::BeginCamera(const CameraParams& camera) {
+    Impl& d = *impl_;
+    d.camera = camera;
+    d.viewProj = camera.projection * camera.view;
+    d.items.clear();
+}
+
+void GlRenderer::DrawMesh(const MeshView& mesh, const Matrix4x4& model, const SurfaceParams& surface) {
+    Impl& d = *impl_;
+    if (mesh.positions.empty()) {
+        return;
+    }
+    Vector3 origin{model.m[12], model.m[13], model.m[14]};
+    float depth = d.camera.view.MultiplyPoint(origin).z;  // negative in front of the camera
+    d.items.push_back({mesh, model, surface, depth, static_cast<std::uint32_t>(d.items.size())});
+}
+
+void GlRenderer::EndCamera() {
+    Impl& d = *impl_;
+    const Rect& vp = d.camera.viewport;
+    const int x = static_cast<int>(std::lround(vp.x * d.frameWidth));
+    const int y = static_cast<int>(std::lround(vp.y * d.frameHeight));
+    const int w = static_cast<int>(std::lround(vp.width * d.frameWidth));
+    const int h = static_cast<int>(std::lround(vp.height * d.frameHeight));
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    GLbitfield clear = 0;
+    if (d.camera.clearColor) {
+        const Color& bg = d.camera.background;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        clear |= GL_COLOR_BUFFER_BIT;
+    }
+    if (d.camera.clearDepth) {
+        clear |= GL_DEPTH_BUFFER_BIT;
+    }
+    glDepthMask(GL_TRUE);
+    if (clear != 0) {
+        glClear(clear);
+    }
+    glDisable(GL_SCISSOR_TEST);
+
+    d.sorted.clear();
+    for (const auto& item : d.items) {
+        d.sorted.push_back(&item);
+    }
+    // Opaque first by queue then submission; transparent after, far to near so blending composes.
+    std::sort(d.sorted.begin(), d.sorted.end(), [](const Impl::DrawItem* a, const Impl::DrawItem* b) {
+        if (a->surface.transparent != b->surface.transparent) {
+            return !a->surface.transparent;
+        }
+        if (a->surface.queue != b->surface.queue) {
+            return a->surface.queue < b->surface.queue;
+        }
+        if (a->surface.transparent && a->depth != b->depth) {
+            return a->depth < b->depth;
+        }
+        return a->order < b->order;
+    });
+
+    glUseProgram(d.meshProgram);
+    glUniformMatrix4fv(d.uViewProj, 1, GL_FALSE, d.viewProj.m);
+    Vector3 ld = d.light.direction.Normalized();
+    glUniform3f(d.uLightDir, ld.x, ld.y, ld.z);
+    const float li = d.light.intensity;
+    glUniform3f(d.uLightColor, d.light.color.r * li, d.light.color.g * li, d.light.color.b * li);
+    glUniform3f(d.uAmbient, d.light.ambient.r, d.light.ambient.g, d.light.ambient.b);
+    glUniform1i(d.uMeshTex, 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    bool blending = false;
+    for (const Impl::DrawItem* item : d.sorted) {
+        if (item->surface.transparent && !blending) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            blending = true;
+        }
+        d.DrawItemNow(*item);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    glViewport(0, 0, d.frameWidth, d.frameHeight);
+    d.items.clear();
+    d.sorted.clear();
+}
+
+void GlRenderer::BeginCanvas(float width, float height) {
+    Impl& d = *impl_;
+    d.canvasW = std::max(width, 1.0f);
+    d.canvasH = std::max(height, 1.0f);
+    d.uiVerts.clear();
+    d.uiBatchTex = d.whiteTex;
+    d.uiBatchAtlas = nullptr;
+    glViewport(0, 0, d.frameWidth, d.frameHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Separate alpha factors keep the frame's alpha opaque, so screenshots are not washed out.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(d.uiProgram);
+    glUniform2f(d.uUiScale, 2.0f / d.canvasW, 2.0f / d.canvasH);
+    glUniform1i(d.uUiTex, 0);
+}
+
+void GlRenderer::DrawImage(const UiImage& img) {
+    Impl& d = *impl_;
+    if (img.color.a <= 0.0f || img.rect.width == 0.0f || img.rect.height == 0.0f) {
+        return;
+    }
+    const std::uint8_t rgba[4] = {ToByte(img.color.r), ToByte(img.color.g), ToByte(img.color.b),
+                                  ToByte(img.color.a)};
+    float u0 = img.uv.x, v0 = img.uv.y, u1 = img.uv.XMax(), v1 = img.uv.YMax();
+    if (img.texture == nullptr) {
+        // Plain quads sample the white block of whatever atlas is bound, so they never break a batch.
+        if (d.uiBatchAtlas != nullptr) {
+            u0 = u1 = d.uiBatchAtlas->WhiteU();
+            v0 = v1 = d.uiBatchAtlas->WhiteV();
+        } else {
+            d.UseUiTexture(d.whiteTex);
+        }
+    } else {
+        d.UseUiTexture(d.TextureFor(img.texture));
+    }
+    const Matrix4x4& t = img.transform;
+    float x0 = img.rect.x, y0 = img.rect.y, x1 = img.rect.XMax(), y1 = img.rect.YMax();
+    const float amount = engine::mathf::Clamp01(img.fillAmount);
+    switch (img.fill) {
+        case FillMethod::None:
+            break;
+        case FillMethod::Horizontal:
+            if (img.fillOrigin == 1) {
+                x0 = x1 - (x1 - x0) * amount;
+                u0 = u1 - (u1 - u0) * amount;
+            } else {
+                x1 = x0 + (x1 - x0) * amount;
+                u1 = u0 + (u1 - u0) * amount;
+            }
+            break;
+        case FillMethod::Vertical:
+            if (img.fillOrigin == 1) {
+                y0 = y1 - (y1 - y0) * amount;
+                v0 = v1 - (v1 - v0) * amount;
+            } else {
+                y1 = y0 + (y1 - y0) * amount;
+                v1 = v0 + (v1 - v0) * amount;
+            }
+            break;
+        case FillMethod::Radial360: {
+            if (amount <= 0.0f) {
+                return;
+            }
+            if (amount >= 1.0f) {
+                break;
+            }
+            // A fan from the centre through the sweep's ends and every corner inside it: between two
+            // such points the boundary is one straight edge, so the fan covers the filled part exactly.
+            const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+            const float hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
+            const float startDeg = 270.0f + 90.0f * static_cast<float>(std::clamp(img.fillOrigin, 0, 3));
+            const float sign = img.fillClockwise ? -1.0f : 1.0f;
+            const float sweep = 360.0f * amount;
+            const auto point = [&](float deg, float& px, float& py) {
+                float a = deg * engine::mathf::kDeg2Rad;
+                float dx = std::cos(a), dy = std::sin(a);
+                float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e30f;
+                float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f;
+                float k = std::min(tx, ty);
+                px = cx + dx * k;
+                py = cy + dy * k;
+            };
+            const float cornerDeg[4] = {std::atan2(hh, hw) * engine::mathf::kRad2Deg,
+                                        180.0f - std::atan2(hh, hw) * engine::mathf::kRad2Deg,
+                                        180.0f + std::atan2(hh, hw) * engine::mathf::kRad2Deg,
+                                        360.0f - std::atan2(hh, hw) * engine::mathf::kRad2Deg};
+            std::array<float, 6> steps{};  // progress along the sweep, 0..sweep
+            std::size_t count = 0;
+            steps[count++] = 0.0f;
+            for (float c : cornerDeg) {
+                // Distance from the start to the corner going the sweep's way.
+                float along = engine::mathf::Repeat360((c - startDeg) * sign);
+                if (along > 0.0f && along < sweep) {
+                    steps[count++] = along;
+                }
+            }
+            std::sort(steps.begin() + 1, steps.begin() + static_cast<std::ptrdiff_t>(count));
+            steps[count++] = sweep;
+            const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
+            const auto uvx = [&](float px) { return u0 + (px - x0) * du; };
+            const auto uvy = [&](float py) { return v0 + (py - y0) * dv; };
+            for (std::size_t i = 0; i + 1 < count; ++i) {
+                float ax, ay, bx, by;
+                point(startDeg + sign * steps[i], ax, ay);
+                point(startDeg + sign * steps[i + 1], bx, by);
+                d.PushVertex(t, cx, cy, uvx(cx), uvy(cy), rgba);
+                d.PushVertex(t, ax, ay, uvx(ax), uvy(ay), rgba);
+                d.PushVertex(t, bx, by, uvx(bx), uvy(by), rgba);
+            }
+            return;
+        }
+    }
+    if (x1 - x0 <= 0.0f || y1 - y0 <= 0.0f) {
+        return;
+    }
+    d.PushQuad(t, x0, y0, x1, y1, u0, v0, u1, v1, rgba);
+}
+
+void GlRenderer::DrawText(const UiText& text) {
+    Impl& d = *impl_;
+    if (text.text.empty() || text.color.a <= 0.0f) {
+        return;
+    }
+    Font* font = text.font != nullptr ? text.font : DefaultFont();
+    if (font == nullptr) {
+        return;
+    }
+    const FontAtlas& atlas = font->Layout(text.text, text.rect, text.style, d.glyphs);
+    d.UseUiTexture(d.AtlasTexture(atlas), &atlas);
+    const std::uint8_t rgba[4] = {ToByte(text.color.r), ToByte(text.color.g), ToByte(text.color.b),
+                                  ToByte(text.color.a)};
+    for (const GlyphQuad& g : d.glyphs) {
+        d.PushQuad(text.transform, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, rgba);
+    }
+}
+
+void GlRenderer::EndCanvas() {
+    Impl& d = *impl_;
+    d.FlushUi();
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::EndFrame(bool present) {
+    Impl& d = *impl_;
+    if (debugLine_) {
+        // The line reports the frame before, whose counts are complete.
+        std::snprintf(d.debugText, sizeof(d.debugText), "draw calls %d  triangles %d  uploads %d",
+                      last_.drawCalls, last_.triangles, last_.meshUploads + last_.textureUploads);
+        const float w = static_cast<float>(d.frameWidth);
+        const float h = static_cast<float>(d.frameHeight);
+        const float size = std::max(12.0f, h / 64.0f);
+        BeginCanvas(w, h);
+        UiImage back;
+        back.rect = Rect(0, h - size * 1.5f, w, size * 1.5f);
+        back.color = Color(0, 0, 0, 0.55f);
+        DrawImage(back);
+        UiText line;
+        line.rect = Rect(size * 0.4f, h - size * 1.5f, w, size * 1.5f);
+        line.text = d.debugText;
+        line.style.size = size;
+        line.style.vAlign = VAlign::Middle;
+        line.color = Color(0.7f, 1.0f, 0.7f, 1.0f);
+        DrawText(line);
+        EndCanvas();
+    }
+    if (present) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, d.frameWidth, d.frameHeight, 0, 0, d.frameWidth, d.frameHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    }
+    d.haveFrame = true;
+    last_ = d.stats;
+}
+
+Image GlRenderer::ReadFrame() {
+    Impl& d = *impl_;
+    Image img;
+    if (!d.haveFrame) {
+        return img;
+    }
+    img.width = d.frameWidth;
+    img.height = d.frameHeight;
+    img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    // GL rows run bottom to top; pictures run top to bottom.
+    const std::size_t row = static_cast<std::size_t>(img.width);
+    for (int y = 0; y < img.height / 2; ++y) {
+        std::swap_ranges(img.pixels.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         img.pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         img.pixels.begin() + static_cast<std::ptrdiff_t>((img.height - 1 - y) * row));
+    }
+    return img;
+}
+
+Font* GlRenderer::DefaultFont() {
+    Impl& d = *impl_;
+    if (!d.fontTried) {
+        d.fontTried = true;
+        std::string error;
+        std::string path = Font::FindDefaultPath(error);
+        if (!path.empty()) {
+            d.font = Font::Load(path, error);
+        }
+        if (!d.font) {
+            engine::log::Error("renderer: text is not drawn: " + error);
+        }
+    }
+    return d.font.get();
+}
+
+void GlRenderer::ForgetMesh(std::uint64_t id) {
+    auto it = impl_->meshes.find(id);
+    if (it != impl_->meshes.end()) {
+        Impl::FreeMesh(it->second);
+        impl_->meshes.erase(it);
+    }
+}
+
+void GlRenderer::ForgetTexture(std::uint64_t id) {
+    auto it = impl_->textures.find(id);
+    if (it != impl_->textures.end()) {
+        glDeleteTextures(1, &it->second.tex);
+        impl_->textures.erase(it);
+    }
+}
+
+std::size_t GlRenderer::CachedMeshCount() const {
+    return impl_->meshes.size();
+}
+std::size_t GlRenderer::CachedTextureCount() const {
+    return impl_->textures.size();
+}
+
+}  // namespace platform::desktop
