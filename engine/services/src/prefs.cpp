@@ -193,7 +193,7 @@ std::string Prefs::ToJson() const {
 }
 
 IoStatus Prefs::Save() {
-    if (!dirty_) {
+    if (!dirty_ || file_.empty()) {
         return IoStatus::Success();
     }
     std::filesystem::path folder = file_.parent_path();

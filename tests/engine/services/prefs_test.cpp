@@ -132,6 +132,14 @@ TEST(Prefs, MissingOrBlockedDataFolderNeverStopsTheProgram) {
     EXPECT_TRUE(capture.Contains(folder.string(), engine::LogLevel::Error));
     EXPECT_EQ(prefs.GetFloat("volume"), 0.5f);  // values stay usable in memory
     EXPECT_TRUE(prefs.IsDirty());
+
+    // No data folder at all: a memory-only store that saves quietly.
+    capture.Clear();
+    engine::Prefs memory{std::filesystem::path()};
+    memory.SetInt("FirstRun", 1);
+    EXPECT_TRUE(memory.Save());
+    EXPECT_EQ(memory.GetInt("FirstRun"), 1);
+    EXPECT_TRUE(capture.Texts(engine::LogLevel::Error).empty());
 }
 
 TEST(Prefs, NonFiniteFloatIsRefused) {

@@ -15,6 +15,7 @@ namespace engine {
 // values in memory; the file is read once by the constructor and written only by Save(), atomically and with
 // a ".bak" of the previous file. A damaged file is set aside as "<name>.corrupt-<time>" with an error logged,
 // and the store falls back to the backup or starts empty: bad files never stop the program.
+// An empty path makes a store that lives in memory only (Save() writes nothing).
 // Not thread-safe: use it from the main thread.
 class Prefs {
   public:
