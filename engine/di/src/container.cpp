@@ -64,6 +64,7 @@ std::unique_ptr<Container> Container::CreateChild(std::string name) {
     auto child = std::make_unique<Container>(std::move(name));
     child->parent_ = this;
     child->stack_ = stack_;
+    child->sceneManager_ = sceneManager_;
     children_.push_back(child.get());
     return child;
 }
@@ -247,6 +248,24 @@ void Container::Build() {
     if (state_ != State::Installing) {
         throw BindingError("container \"" + name_ + "\" is already built");
     }
+    Validate();
+    state_ = State::Building;
+    for (std::size_t i = 0; i < bindings_.size(); ++i) {
+        if (bindings_[i]->nonLazy) {
+            Produce(*bindings_[i], nullptr);
+        }
+    }
+    for (IInitializable* initializable : OwnRole<IInitializable>()) {
+        initializable->Initialize();
+    }
+    tickables_ = OwnRole<ITickable>();
+    lateTickables_ = OwnRole<ILateTickable>();
+    fixedTickables_ = OwnRole<IFixedTickable>();
+    disposables_ = OwnRole<IDisposable>(&disposableTypes_);
+    state_ = State::Built;
+}
+
+void Container::Validate() const {
     for (const auto& binding : bindings_) {
         if (binding->needsConcrete) {
             std::string list;
@@ -266,20 +285,6 @@ void Container::Build() {
                                "\" serves no type: add AndSelf() or AlsoAs<...>()");
         }
     }
-    state_ = State::Building;
-    for (std::size_t i = 0; i < bindings_.size(); ++i) {
-        if (bindings_[i]->nonLazy) {
-            Produce(*bindings_[i], nullptr);
-        }
-    }
-    for (IInitializable* initializable : OwnRole<IInitializable>()) {
-        initializable->Initialize();
-    }
-    tickables_ = OwnRole<ITickable>();
-    lateTickables_ = OwnRole<ILateTickable>();
-    fixedTickables_ = OwnRole<IFixedTickable>();
-    disposables_ = OwnRole<IDisposable>(&disposableTypes_);
-    state_ = State::Built;
 }
 
 void Container::Dispose() {

@@ -60,6 +60,11 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+class Scene;
+class SceneManager;
+}  // namespace engine
+
 namespace engine::di {
 
 class Container;
@@ -253,6 +258,12 @@ class Binder {
     // then on), or U* / U& (not owned); U is T or derives from it. A null result is a resolve error.
     template <class F>
     Binder& FromMethod(F method);
+    // A source object (the scene sources of <engine/di/scene_context.h>): source.Make<T>() gives the
+    // function that produces the object.
+    template <class S>
+    Binder& From(const S& source) {
+        return FromSource(S::kName, source.template Make<T>());
+    }
     // The low-level hook the other sources use: `name` is shown in errors.
     Binder& FromSource(const char* name, std::function<detail::Produced(Container&)> source);
 
@@ -290,6 +301,15 @@ class Container {
     const std::string& Name() const { return name_; }
     Container* Parent() const { return parent_; }
 
+    // Where the scene sources look and create (set by the scene glue; children inherit the manager).
+    // A container without a scene works on the manager's active scene.
+    void SetSceneContext(engine::SceneManager* manager, engine::Scene* scene) {
+        sceneManager_ = manager;
+        scene_ = scene;
+    }
+    engine::SceneManager* GetSceneManager() const { return sceneManager_; }
+    engine::Scene* GetScene() const { return scene_; }
+
     // Bind<C, Cs...>(): one binding serving every listed contract. With one listed class (or when the first
     // derives from the rest) it is also the concrete type; otherwise follow with To<Concrete>().
     template <class C, class... Cs>
@@ -316,6 +336,8 @@ class Container {
     // Validates the bindings, creates the non-lazy ones in binding order, then calls Initialize once on each
     // initializable service of this container in binding order. Throws DiError naming what is wrong.
     void Build();
+    // The checks Build starts with: every binding has a concrete type, a source and a served type.
+    void Validate() const;
     // Runs once: disposes live children, calls Dispose on the disposable services in reverse binding order
     // (an exception there is logged and the rest still run), then destroys the created objects in reverse
     // creation order.
@@ -405,6 +427,8 @@ class Container {
 
     std::string name_;
     Container* parent_ = nullptr;
+    engine::SceneManager* sceneManager_ = nullptr;
+    engine::Scene* scene_ = nullptr;
     std::vector<Container*> children_;
     std::shared_ptr<std::vector<detail::Frame>> stack_;
     std::vector<std::unique_ptr<detail::Binding>> bindings_;

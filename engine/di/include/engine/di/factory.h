@@ -289,6 +289,12 @@ class FactoryBinder {
         };
         return *this;
     }
+    // A scene source (<engine/di/scene_context.h>), e.g. From(ComponentInNewPrefab(recipe)).
+    template <class S>
+    FactoryBinder& From(const S& source) {
+        source.ConfigureFactory(*this);
+        return *this;
+    }
     // The low-level hook other sources use.
     FactoryBinder& FromCreator(Creator creator) {
         *creator_ = std::move(creator);
@@ -375,6 +381,12 @@ class PoolBinder {
                 return detail::Own(std::unique_ptr<T>(std::move(made)));
             }
         };
+        return *this;
+    }
+    // A scene source (<engine/di/scene_context.h>), e.g. From(ComponentInNewPrefab(recipe)).
+    template <class S>
+    PoolBinder& From(const S& source) {
+        source.ConfigurePool(*this);
         return *this;
     }
     // The low-level hook scene sources use.

@@ -1,0 +1,253 @@
+#include <engine/di/scene_context.h>
+#include <platform/headless/test_world.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::di::Container;
+using engine::di::Ctor;
+using engine::di::InstallerList;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+using Journal = std::vector<std::string>;
+
+struct DataContainer {
+    int saves = 0;
+};
+
+// A scene component with method injection that reports when its injection and life cycle run.
+class HudView : public engine::Component, public engine::di::Injectable<HudView> {
+  public:
+    explicit HudView(Journal& journal) : journal_(journal) {}
+    void Construct(DataContainer& data) {
+        data_ = &data;
+        journal_.push_back(gameObject().Name() + ".Construct");
+    }
+    engine::Event<> clicked;
+    DataContainer* data_ = nullptr;
+    using InjectMethods = engine::di::Methods<&HudView::Construct>;
+
+  protected:
+    void Awake() override {
+        journal_.push_back(gameObject().Name() + ".Awake" + (data_ ? "(injected)" : ""));
+    }
+    void Start() override { journal_.push_back(gameObject().Name() + ".Start"); }
+
+  private:
+    Journal& journal_;
+};
+
+// A scene service that subscribes to a scene component and must unsubscribe before the component dies.
+class HudController : public engine::di::IInitializable,
+                      public engine::di::ITickable,
+                      public engine::di::IDisposable {
+  public:
+    using Inject = Ctor<HudView&, Journal&>;
+    HudController(HudView& view, Journal& journal) : view_(view), journal_(journal) {}
+    void Initialize() override {
+        journal_.push_back("HudController.Initialize");
+        connection_ = view_.clicked.Add([this] { ++clicks; });
+    }
+    void Tick() override { ++ticks; }
+    void Dispose() override {
+        journal_.push_back(std::string("HudController.Dispose, view alive: ") +
+                           (view_.IsAlive() ? "yes" : "no"));
+        connection_.Disconnect();
+    }
+    int ticks = 0;
+    int clicks = 0;
+
+  private:
+    HudView& view_;
+    Journal& journal_;
+    engine::Connection connection_;
+};
+
+class AppController : public engine::di::IInitializable, public engine::di::IDisposable {
+  public:
+    using Inject = Ctor<DataContainer&, Journal&>;
+    AppController(DataContainer& data, Journal& journal) : data_(data), journal_(journal) {}
+    void Initialize() override { journal_.push_back("AppController.Initialize"); }
+    void Dispose() override {
+        ++data_.saves;
+        journal_.push_back("AppController.Dispose");
+    }
+
+  private:
+    DataContainer& data_;
+    Journal& journal_;
+};
+
+template <class F>
+struct LambdaInstaller : engine::di::Installer {
+    explicit LambdaInstaller(F f) : install(std::move(f)) {}
+    void InstallBindings(Container& c) override { install(c); }
+    F install;
+};
+template <class F>
+std::shared_ptr<engine::di::Installer> MakeInstaller(F f) {
+    return std::make_shared<LambdaInstaller<F>>(std::move(f));
+}
+
+class SceneContextTest : public testing::Test {
+  protected:
+    SceneContextTest() {
+        context = std::make_unique<engine::di::ProjectContext>(
+            world.Player(), InstallerList{MakeInstaller([this](Container& c) {
+                c.BindInstance(journal);
+                c.Bind<DataContainer>().AsSingle();
+                c.Bind<engine::di::IInitializable, engine::di::IDisposable>()
+                    .To<AppController>()
+                    .AndSelf()
+                    .AsSingle()
+                    .NonLazy();
+            })});
+        world.Scenes().RegisterScene(
+            "Game",
+            [this](engine::Scene& scene) {
+                scene.CreateGameObject("Hud").AddComponent<HudView>(journal);
+                engine::GameObject& hidden = scene.CreateGameObject("HiddenHud");
+                hidden.SetActive(false);
+                hidden.AddComponent<HudView>(journal);
+            },
+            InstallerList{MakeInstaller([](Container& c) {
+                c.Bind<HudView>().From(engine::di::ComponentInHierarchy()).AsSingle();
+                c.Bind<engine::di::IInitializable, engine::di::ITickable, engine::di::IDisposable>()
+                    .To<HudController>()
+                    .AndSelf()
+                    .AsSingle();
+            })});
+        world.Scenes().RegisterScene("Empty", [](engine::Scene&) {});
+    }
+
+    Journal journal;
+    platform::headless::TestWorld world;
+    std::unique_ptr<engine::di::ProjectContext> context;
+};
+
+TEST_F(SceneContextTest, SceneActivationInjectsComponentsBeforeAwakeThenBuildsTheSceneContainer) {
+    world.LoadScene("Game");
+    world.Step(1);
+    EXPECT_THAT(journal, ElementsAre("AppController.Initialize", "Hud.Construct", "HiddenHud.Construct",
+                                     "HudController.Initialize", "Hud.Awake(injected)", "Hud.Start"));
+    engine::Scene* game = world.Scenes().GetSceneByName("Game");
+    ASSERT_NE(game, nullptr);
+    Container* container = context->ForScene(*game);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->Resolve<HudView>().gameObject().Name(), "Hud");
+    EXPECT_EQ(&container->Resolve<DataContainer>(), &context->Project().Resolve<DataContainer>());
+}
+
+TEST_F(SceneContextTest, TickRolesRunEveryFrameAndTheSceneContainerIsDisposedOnUnloadWhileItsObjectsLive) {
+    world.LoadScene("Game");
+    world.Step(3);
+    auto& controller = context->ForScene(*world.Scenes().GetSceneByName("Game"))->Resolve<HudController>();
+    EXPECT_EQ(controller.ticks, 3);
+    journal.clear();
+    world.LoadScene("Empty");  // single mode: the game scene unloads
+    EXPECT_THAT(journal, ElementsAre("HudController.Dispose, view alive: yes"));
+    world.Step(2);  // the retired container is freed at the end of the frame; nothing ticks it any more
+    EXPECT_EQ(context->Project().Resolve<DataContainer>().saves, 0) << "project services outlive scenes";
+}
+
+TEST_F(SceneContextTest, ProjectContainerIsBuiltOnceAndTornDownLastAtShutdown) {
+    world.LoadScene("Game");
+    world.LoadScene("Empty");
+    world.LoadScene("Game");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "AppController.Initialize"), 1);
+    journal.clear();
+    world.Player().Shutdown();
+    EXPECT_THAT(journal, ElementsAre("HudController.Dispose, view alive: yes", "AppController.Dispose"));
+    EXPECT_TRUE(context->Project().IsDisposed());
+}
+
+// A recipe whose top object carries an injectable component.
+engine::Recipe CellRecipe(Journal& journal) {
+    return [&journal](engine::Scene& scene, engine::Transform* parent) -> engine::GameObject& {
+        engine::GameObject& object = scene.CreateGameObject("Cell", parent);
+        object.AddComponent<HudView>(journal);
+        return object;
+    };
+}
+
+TEST_F(SceneContextTest, InstantiatedRecipesAreInjectedBeforeAwakeByTheirScenesContainer) {
+    world.LoadScene("Game");
+    journal.clear();
+    engine::GameObject& cell = world.Scenes().Instantiate(CellRecipe(journal));
+    EXPECT_THAT(journal, ElementsAre("Cell.Construct", "Cell.Awake(injected)"));
+    EXPECT_EQ(cell.GetComponent<HudView>()->data_, &context->Project().Resolve<DataContainer>());
+}
+
+struct GameController : engine::Component, engine::di::Injectable<GameController> {
+    void Construct(DataContainer& data) { dataContainer = &data; }
+    void Awake() override { injectedBeforeAwake = dataContainer != nullptr; }
+    DataContainer* dataContainer = nullptr;
+    bool injectedBeforeAwake = false;
+    using InjectMethods = engine::di::Methods<&GameController::Construct>;
+};
+
+TEST_F(SceneContextTest, NewComponentOnNewObjectIsInjectedBeforeAwakeAndDestroyedWithItsContainer) {
+    world.Scenes().RegisterScene(
+        "Common", [](engine::Scene&) {}, InstallerList{MakeInstaller([](Container& c) {
+            c.Bind<GameController>()
+                .From(engine::di::NewComponentOnNewGameObject("GameController"))
+                .AsSingle();
+        })});
+    world.LoadScene("Common");
+    engine::Scene& scene = *world.Scenes().GetSceneByName("Common");
+    EXPECT_EQ(scene.FindFirstObjectOfType<GameController>(true), nullptr) << "lazy: made on first request";
+    GameController& controller = context->ForScene(scene)->Resolve<GameController>();
+    EXPECT_TRUE(controller.injectedBeforeAwake);
+    EXPECT_EQ(controller.gameObject().Name(), "GameController");
+    engine::WeakRef<GameController> ref(controller);
+    world.LoadScene("Empty");
+    world.Step(1);
+    EXPECT_TRUE(ref.Expired());
+}
+
+TEST_F(SceneContextTest, PrefabPoolParksItemsInactiveUnderItsGroupAndShowsThemOnSpawn) {
+    using CellPool = engine::di::MemoryPool<HudView>;
+    world.Scenes().RegisterScene(
+        "Shop", [](engine::Scene&) {}, InstallerList{MakeInstaller([this](Container& c) {
+            c.BindMemoryPool<CellPool>().WithInitialSize(2).From(
+                engine::di::ComponentInNewPrefab(CellRecipe(journal)).UnderTransformGroup("ObjectPool"));
+        })});
+    world.LoadScene("Shop");
+    engine::Scene& scene = *world.Scenes().GetSceneByName("Shop");
+    CellPool& pool = context->ForScene(scene)->Resolve<CellPool>();
+    ASSERT_EQ(pool.NumInactive(), 2u);
+    engine::GameObject* group = scene.GetRootGameObjects().front();
+    EXPECT_EQ(group->Name(), "ObjectPool");
+    EXPECT_EQ(group->ChildCount(), 2u);
+    EXPECT_FALSE(group->Child(0).ActiveSelf());
+
+    engine::GameObject& list = scene.CreateGameObject("List");
+    HudView& cell = pool.Spawn();
+    EXPECT_TRUE(cell.gameObject().ActiveSelf());
+    EXPECT_EQ(cell.data_, &context->Project().Resolve<DataContainer>());
+    cell.transform().SetParent(&list.transform(), false);
+    pool.Despawn(cell);
+    EXPECT_FALSE(cell.gameObject().ActiveSelf());
+    EXPECT_EQ(cell.transform().Parent(), &group->transform());
+}
+
+TEST_F(SceneContextTest, AMissingBindingInASceneIsLoggedNamingTheSceneAndTypeAndTheGameGoesOn) {
+    world.Scenes().RegisterScene(
+        "Broken", [](engine::Scene&) {}, InstallerList{MakeInstaller([](Container& c) {
+            c.Bind<engine::di::IInitializable>().To<HudController>().AsSingle();
+        })});
+    world.LoadScene("Broken");
+    world.Step(1);
+    EXPECT_TRUE(
+        world.Log().Contains("scene \"Broken\": container failed: not bound: (anonymous namespace)::HudView",
+                             engine::LogLevel::Error));
+}
+
+}  // namespace
