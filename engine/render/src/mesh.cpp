@@ -2,6 +2,7 @@
 #include <engine/render/mesh.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace engine {
 namespace {
@@ -11,6 +12,11 @@ const std::vector<int> kNoTriangles;
 
 std::string MeshLabel(const std::string& name) {
     return "Mesh '" + name + "'";
+}
+
+std::uint64_t NextMeshId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
 }
 
 bool ValidChannel(int channel) {
@@ -23,6 +29,39 @@ bool IndicesFit(const std::vector<int>& triangles, std::size_t vertexCount) {
 }
 
 }  // namespace
+
+Mesh::Mesh() : id_(NextMeshId()) {}
+
+Mesh::Mesh(std::string meshName) : name(std::move(meshName)), id_(NextMeshId()) {}
+
+Mesh::Mesh(const Mesh& other)
+    : name(other.name),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      tangents_(other.tangents_),
+      colors_(other.colors_),
+      uvs_(other.uvs_),
+      uvDims_(other.uvDims_),
+      submeshes_(other.submeshes_),
+      bounds_(other.bounds_),
+      id_(NextMeshId()) {}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    // Takes the data, keeps this mesh's identity and moves its version on.
+    if (this != &other) {
+        name = other.name;
+        vertices_ = other.vertices_;
+        normals_ = other.normals_;
+        tangents_ = other.tangents_;
+        colors_ = other.colors_;
+        uvs_ = other.uvs_;
+        uvDims_ = other.uvDims_;
+        submeshes_ = other.submeshes_;
+        bounds_ = other.bounds_;
+        ++version_;
+    }
+    return *this;
+}
 
 template <typename T>
 bool Mesh::CheckCount(const std::vector<T>& values, const char* what) const {

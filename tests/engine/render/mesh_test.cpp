@@ -64,6 +64,16 @@ TEST(Mesh, SubmeshesBoundsAndNormals) {
     for (const Vector3& n : m->Normals()) {
         EXPECT_NEAR(n.Magnitude(), 1.0f, 1e-5f);
     }
+    Mesh copy(*m);
+    EXPECT_NE(copy.Id(), m->Id());  // a copy is a separate upload
+    EXPECT_EQ(copy.Triangles(), m->Triangles());
+    std::uint64_t id = copy.Id();
+    std::uint32_t version = copy.Version();
+    copy = *Triangle();
+    EXPECT_EQ(copy.Id(), id);  // assignment keeps the identity and moves the version on
+    EXPECT_NE(copy.Version(), version);
+    EXPECT_EQ(copy.VertexCount(), 3);
+
     m->SetSubMeshCount(1);
     EXPECT_EQ(m->Triangles().size(), 3u);
     m->Clear();

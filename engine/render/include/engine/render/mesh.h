@@ -22,8 +22,11 @@ class Mesh {
   public:
     static constexpr int kUvChannels = 8;
 
-    Mesh() = default;
-    explicit Mesh(std::string meshName) : name(std::move(meshName)) {}
+    Mesh();
+    explicit Mesh(std::string meshName);
+    // A copy is a new mesh: same data, its own Id().
+    Mesh(const Mesh& other);
+    Mesh& operator=(const Mesh& other);
     static std::shared_ptr<Mesh> Create(std::string name = {}) {
         return std::make_shared<Mesh>(std::move(name));
     }
@@ -68,7 +71,9 @@ class Mesh {
     void RecalculateNormals();
 
     void Clear();
-    // Changes whenever any data does, so a renderer knows when to upload again.
+    // Unique per mesh for the process' life, and changes whenever any data does: together they key a
+    // renderer's upload cache.
+    std::uint64_t Id() const { return id_; }
     std::uint32_t Version() const { return version_; }
 
   private:
@@ -84,6 +89,7 @@ class Mesh {
     std::array<int, kUvChannels> uvDims_{2, 2, 2, 2, 2, 2, 2, 2};
     std::vector<std::vector<int>> submeshes_;
     Bounds bounds_;
+    std::uint64_t id_;
     std::uint32_t version_ = 0;
 };
 
