@@ -1,1 +1,94 @@
+#include <engine/core/input.h>
 #include <gtest/gtest.h>
+#include <platform/headless/test_world.h>
+
+#include <vector>
+
+namespace {
+
+using engine::Input;
+using engine::TouchPhase;
+using engine::Vector2;
+
+TEST(Input, TouchesAgeFromBeganToStationaryAndDisappearAfterEnded) {
+    Input input;
+    input.BeginFrame();
+    input.SetTouch(7, {10, 10}, TouchPhase::Began);
+    input.EndFrame();
+    ASSERT_EQ(input.TouchCount(), 1u);
+    EXPECT_EQ(input.GetTouch(0).fingerId, 7);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Began);
+
+    input.BeginFrame();
+    input.EndFrame();
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);
+
+    input.BeginFrame();
+    input.SetTouch(7, {15, 12}, TouchPhase::Moved);
+    input.EndFrame();
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, (Vector2{5, 2}));
+
+    input.BeginFrame();
+    input.SetTouch(7, {15, 12}, TouchPhase::Ended);
+    input.EndFrame();
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
+    input.BeginFrame();
+    input.EndFrame();
+    EXPECT_EQ(input.TouchCount(), 0u);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Canceled);  // out of range: harmless default
+}
+
+TEST(Input, MouseActsAsFirstTouchOnlyWhileNoRealTouchIsDown) {
+    Input input;
+    std::vector<TouchPhase> phases;
+    auto frame = [&](auto&& feed) {
+        input.BeginFrame();
+        feed();
+        input.EndFrame();
+    };
+    frame([&] {
+        input.SetMousePosition({100, 200});
+        input.SetMouseButton(0, true);
+    });
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    ASSERT_EQ(input.TouchCount(), 1u);
+    EXPECT_EQ(input.GetTouch(0).fingerId, 0);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(input.GetTouch(0).position, (Vector2{100, 200}));
+
+    frame([&] {});
+    EXPECT_FALSE(input.GetMouseButtonDown(0));
+    EXPECT_TRUE(input.GetMouseButton(0));
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);
+
+    frame([&] { input.SetMousePosition({110, 200}); });
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, (Vector2{10, 0}));
+
+    frame([&] { input.SetTouch(3, {1, 1}, TouchPhase::Began); });  // a real finger takes over
+    ASSERT_EQ(input.TouchCount(), 1u);
+    EXPECT_EQ(input.GetTouch(0).fingerId, 3);
+
+    frame([&] {
+        input.SetTouch(3, {1, 1}, TouchPhase::Ended);
+        input.SetMouseButton(0, false);
+    });
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    EXPECT_EQ(input.TouchCount(), 1u);  // only the real touch, ending
+    frame([&] {});
+    EXPECT_EQ(input.TouchCount(), 0u);
+    EXPECT_FALSE(input.GetMouseButton(0));
+    EXPECT_FALSE(input.GetMouseButton(7));  // unknown buttons are never down
+}
+
+TEST(Input, CapacityIsBoundedAndExtraFingersAreIgnored) {
+    Input input;
+    input.BeginFrame();
+    for (int i = 0; i < 20; ++i) {
+        input.SetTouch(i, {0, 0}, TouchPhase::Began);
+    }
+    input.EndFrame();
+    EXPECT_EQ(input.TouchCount(), Input::kMaxTouches);
+}
+
+}  // namespace
