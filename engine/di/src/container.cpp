@@ -249,20 +249,27 @@ void Container::Build() {
         throw BindingError("container \"" + name_ + "\" is already built");
     }
     Validate();
+    BusyScope busy(*this);
     state_ = State::Building;
     for (std::size_t i = 0; i < bindings_.size(); ++i) {
         if (bindings_[i]->nonLazy) {
             Produce(*bindings_[i], nullptr);
         }
     }
-    for (IInitializable* initializable : OwnRole<IInitializable>()) {
-        initializable->Initialize();
-    }
+    std::vector<IInitializable*> initializables = OwnRole<IInitializable>();
+    // The role lists are ready before any Initialize, so an initializer that tears the container down
+    // (it loads another scene) still gets the disposers called.
     tickables_ = OwnRole<ITickable>();
     lateTickables_ = OwnRole<ILateTickable>();
     fixedTickables_ = OwnRole<IFixedTickable>();
     disposables_ = OwnRole<IDisposable>(&disposableTypes_);
     state_ = State::Built;
+    for (IInitializable* initializable : initializables) {
+        if (state_ == State::Disposed) {
+            return;
+        }
+        initializable->Initialize();
+    }
 }
 
 void Container::Validate() const {
@@ -314,6 +321,17 @@ void Container::Dispose() {
                        " failed: " + error.what());
         }
     }
+    if (busy_ > 0) {
+        // Disposed from inside an Initialize or a tick of this container (a service that loads another
+        // scene): the caller is still running in one of our objects, so they go when it returns.
+        releasePending_ = true;
+        return;
+    }
+    ReleaseOwned();
+}
+
+void Container::ReleaseOwned() {
+    releasePending_ = false;
     // Sources may hold shared instances; the created objects stay alive through owned_ until the loop below.
     for (auto& binding : bindings_) {
         binding->single = {};
@@ -326,19 +344,41 @@ void Container::Dispose() {
     }
 }
 
+Container::BusyScope::BusyScope(Container& container) : container_(container) {
+    ++container_.busy_;
+}
+
+Container::BusyScope::~BusyScope() {
+    if (--container_.busy_ == 0 && container_.releasePending_) {
+        container_.ReleaseOwned();
+    }
+}
+
 void Container::Tick() {
+    if (tickables_.empty()) {
+        return;
+    }
+    BusyScope busy(*this);
     for (std::size_t i = 0; i < tickables_.size(); ++i) {
         tickables_[i]->Tick();
     }
 }
 
 void Container::LateTick() {
+    if (lateTickables_.empty()) {
+        return;
+    }
+    BusyScope busy(*this);
     for (std::size_t i = 0; i < lateTickables_.size(); ++i) {
         lateTickables_[i]->LateTick();
     }
 }
 
 void Container::FixedTick() {
+    if (fixedTickables_.empty()) {
+        return;
+    }
+    BusyScope busy(*this);
     for (std::size_t i = 0; i < fixedTickables_.size(); ++i) {
         fixedTickables_[i]->FixedTick();
     }

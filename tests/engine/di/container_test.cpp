@@ -447,3 +447,31 @@ TEST(ContainerBuild, RejectsBindingsWithoutAConcreteTypeOrSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene initializer that loads the next scene at once tears its own container down mid-build.
+struct SceneSwitcher : IInitializable, IDisposable {
+    using Inject = Ctor<Container&, Journal&>;
+    SceneSwitcher(Container& c, Journal& j) : container(c), journal(j) {}
+    void Initialize() override {
+        container.Dispose();
+        // Still alive: the container keeps its objects until Build returns.
+        journal.Add(std::string("switched, disposed first: ") + (disposed ? "yes" : "no"));
+    }
+    void Dispose() override { disposed = true; }
+    Container& container;
+    Journal& journal;
+    bool disposed = false;
+};
+
+TEST_F(ContainerTest, AnInitializerThatDisposesItsContainerStopsTheRestAndOutlivesItsCall) {
+    c.Bind<IInitializable, IDisposable>().To<SceneSwitcher>().AsSingle();
+    c.Bind<IInitializable, IDisposable>().To<Service<1>>().AsSingle();
+    c.Build();
+    EXPECT_THAT(journal.events,
+                ElementsAre("new 1", "dispose 1", "switched, disposed first: yes", "delete 1"));
+    EXPECT_TRUE(c.IsDisposed());
+}
+
+}  // namespace

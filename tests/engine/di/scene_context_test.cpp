@@ -251,3 +251,53 @@ TEST_F(SceneContextTest, AMissingBindingInASceneIsLoggedNamingTheSceneAndTypeAnd
 }
 
 }  // namespace
+
+namespace {
+
+// The splash flow: the scene's initializer replaces its own scene while its container is being built.
+struct SplashSceneIniter : engine::di::IInitializable {
+    using Inject = Ctor<Container&>;
+    explicit SplashSceneIniter(Container& c) : container(c) {}
+    void Initialize() override { container.GetSceneManager()->LoadScene("Game"); }
+    Container& container;
+};
+
+TEST_F(SceneContextTest, AnInitializerMayLoadTheNextSceneAtOnce) {
+    world.Scenes().RegisterScene(
+        "Splash", [](engine::Scene&) {}, InstallerList{MakeInstaller([](Container& c) {
+            c.Bind<engine::di::IInitializable>().To<SplashSceneIniter>().AsSingle().NonLazy();
+        })});
+    world.LoadScene("Splash");
+    world.Step(2);
+    ASSERT_EQ(world.Scenes().SceneCount(), 1u);
+    engine::Scene& game = world.Scenes().GetSceneAt(0);
+    EXPECT_EQ(game.Name(), "Game");
+    ASSERT_NE(context->ForScene(game), nullptr);
+    EXPECT_EQ(context->ForScene(game)->Resolve<HudController>().ticks, 2);
+    EXPECT_FALSE(world.Log().Contains("container failed"));
+}
+
+// A component factory served from a pool, as shop cells are.
+class CellFactory : public engine::di::Factory<HudView> {};
+
+TEST_F(SceneContextTest, ComponentFactoryFromPoolSpawnsPooledItems) {
+    using CellPool = engine::di::MemoryPool<HudView>;
+    world.Scenes().RegisterScene(
+        "Shop", [](engine::Scene&) {}, InstallerList{MakeInstaller([this](Container& c) {
+            c.BindMemoryPool<CellPool>().WithInitialSize(1).From(
+                engine::di::ComponentInNewPrefab(CellRecipe(journal)));
+            c.BindFactory<CellFactory>().FromPool<CellPool>();
+        })});
+    world.LoadScene("Shop");
+    Container& shop = *context->ForScene(*world.Scenes().GetSceneByName("Shop"));
+    HudView* first = shop.Resolve<CellFactory>().Create();
+    HudView* second = shop.Resolve<CellFactory>().Create();
+    CellPool& pool = shop.Resolve<CellPool>();
+    EXPECT_TRUE(pool.Owns(*first));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pool.NumActive(), 2u);
+    pool.Despawn(*first);
+    EXPECT_EQ(shop.Resolve<CellFactory>().Create(), first);
+}
+
+}  // namespace

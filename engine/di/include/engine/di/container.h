@@ -419,7 +419,20 @@ class Container {
         detail::CastFn cast;
     };
 
+    // While Build or a tick runs, Dispose defers destroying the objects until it ends.
+    class BusyScope {
+      public:
+        explicit BusyScope(Container& container);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        Container& container_;
+    };
+
     void* Produce(detail::Binding& binding, std::shared_ptr<void>* owner);
+    void ReleaseOwned();
     void Reindex();
     void EnsureUsable(const TypeInfo* type) const;
     template <class Role>
@@ -435,6 +448,8 @@ class Container {
     std::unordered_map<const TypeInfo*, std::vector<Lookup>> index_;
     bool dirty_ = false;
     State state_ = State::Installing;
+    int busy_ = 0;
+    bool releasePending_ = false;
     std::vector<std::shared_ptr<void>> owned_;
     std::vector<ITickable*> tickables_;
     std::vector<ILateTickable*> lateTickables_;
