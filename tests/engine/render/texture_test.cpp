@@ -1,4 +1,5 @@
 #include <engine/log.h>
+#include <engine/render/graphics.h>
 #include <engine/render/texture.h>
 
 #include <cmath>
@@ -69,6 +70,55 @@ TEST(RenderTexture, ClearFillsTheColourBufferAndReleaseDropsIt) {
     EXPECT_EQ(rt->GetPixel(3, 4), Color::Clear());
     rt->Create();
     EXPECT_EQ(rt->GetPixel(3, 4), Color::Clear());  // contents were discarded
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Graphics, BlitCopiesRecordsAndDefersToABackend) {
+    engine::Graphics::ClearHistory();
+    auto source = engine::Texture2D::Create(2, 2, "stamp");
+    source->SetPixel(0, 0, Color::Red());
+    source->SetPixel(1, 1, Color::Green());
+    auto target = engine::RenderTexture::Create(4, 4, 0);
+
+    EXPECT_TRUE(engine::Graphics::Blit(source, target));
+    EXPECT_EQ(target->GetPixel(1, 1), Color::Red());  // each source pixel covers a 2x2 block
+    EXPECT_EQ(target->GetPixel(3, 2), Color::Green());
+    EXPECT_EQ(target->GetPixel(2, 0), Color::White());
+
+    // Through a material only a shader can draw: pixels stay, the call and its values are kept.
+    target->Clear(Color::Black());
+    engine::Material stamp("Hidden/BlitTexture");
+    stamp.SetVector("_Texture_ST", {0, 0, 1, 0.5f});
+    EXPECT_FALSE(engine::Graphics::Blit(source, target, &stamp));
+    stamp.SetVector("_Texture_ST", {9, 9, 9, 9});
+    EXPECT_EQ(target->GetPixel(1, 1), Color::Black());
+    const auto& last = engine::Graphics::History().back();
+    ASSERT_TRUE(last.material.has_value());
+    EXPECT_EQ(last.material->GetVector("_Texture_ST"), engine::Vector4(0, 0, 1, 0.5f));
+    EXPECT_EQ(last.target, target);
+
+    int handled = 0;
+    engine::Graphics::SetBlitHandler([&](const engine::BlitRecord& r) {
+        ++handled;
+        r.target->Clear(Color::Blue());
+        return true;
+    });
+    EXPECT_TRUE(engine::Graphics::Blit(source, target, &stamp));
+    engine::Graphics::SetBlitHandler(nullptr);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(target->GetPixel(0, 0), Color::Blue());
+
+    engine::LogCapture capture;
+    EXPECT_FALSE(engine::Graphics::Blit(source, nullptr));
+    EXPECT_TRUE(capture.Contains("no target", engine::LogLevel::Error));
+
+    for (std::size_t i = 0; i < engine::Graphics::kHistory + 5; ++i) {
+        engine::Graphics::Blit(source, target);
+    }
+    EXPECT_EQ(engine::Graphics::History().size(), engine::Graphics::kHistory);
 }
 
 }  // namespace
