@@ -7,9 +7,7 @@
 
 namespace engine {
 
-ParticleSystem::ParticleSystem() {
-    particles_.reserve(static_cast<std::size_t>(maxParticles_));
-}
+ParticleSystem::ParticleSystem() {}
 
 void ParticleSystem::SetMaxParticles(int count) {
     maxParticles_ = std::max(0, count);
@@ -39,6 +37,8 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::Play(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& ps) {
+        // The buffer is sized here, not per frame: emission then never allocates.
+        ps.particles_.reserve(static_cast<std::size_t>(ps.maxParticles_));
         if (!ps.playing_ || !ps.emitting_) {
             if (!ps.playing_ && !ps.paused_) {
                 ps.time_ = 0.0f;
@@ -101,6 +101,7 @@ void ParticleSystem::SpawnOne() {
 }
 
 void ParticleSystem::Emit(int count) {
+    particles_.reserve(static_cast<std::size_t>(maxParticles_));
     for (int i = 0; i < count; ++i) {
         SpawnOne();
     }

@@ -25,11 +25,11 @@ struct Particle {
 // States: stopped → Play() → playing (emitting) → Stop() → still playing while particles live (not
 // emitting) → stopped. A non-looping system stops emitting after `duration`. Pause() freezes it.
 // Play, Stop, Pause and Clear also reach particle systems on child objects unless withChildren is false.
-// The particle buffer is sized to maxParticles once, so a steady frame allocates nothing.
+// The particle buffer is sized to maxParticles when playing starts, so a steady frame allocates nothing.
 // The simulation runs in Update with the frame's delta time; Simulate(dt) advances it by hand.
 class ParticleSystem : public Component {
   public:
-    ParticleSystem();
+    ParticleSystem();  // not playing, no particles
 
     // Settings (the "main" and "emission" modules of a particle editor).
     float duration = 5.0f;
@@ -42,8 +42,8 @@ class ParticleSystem : public Component {
     Color startColor = Color::White();
     float coneAngle = 25.0f;
     float simulationSpeed = 1.0f;
-    float emissionRate = 10.0f;  // particles per second while emitting
-    std::uint32_t randomSeed = 0;
+    float emissionRate = 10.0f;    // particles per second while emitting
+    std::uint32_t randomSeed = 0;  // read when the component awakes
 
     int MaxParticles() const { return maxParticles_; }
     void SetMaxParticles(int count);
