@@ -274,11 +274,14 @@ struct Component {
     Counter* counter_ = nullptr;
     Service<9>* absent_ = reinterpret_cast<Service<9>*>(this);  // must be overwritten with null
     Holder* pool_ = nullptr;
+    std::shared_ptr<Counter> shared_;
+    std::vector<Counter*> all_;
     Journal* journal = nullptr;
 
     // Declared after the members they name.
     using InjectFields = engine::di::Fields<&Component::counter_, engine::di::Optional(&Component::absent_),
-                                            engine::di::Named<"object_pool_go">(&Component::pool_)>;
+                                            engine::di::Named<"object_pool_go">(&Component::pool_),
+                                            &Component::shared_, &Component::all_>;
     using InjectMethods = engine::di::Methods<&Component::Construct, &Component::Later>;
 };
 
@@ -292,6 +295,8 @@ TEST_F(ContainerTest, InjectSetsFieldsThenCallsMethodsInOrder) {
     EXPECT_EQ(component.counter_, &c.Resolve<Counter>());
     EXPECT_EQ(component.absent_, nullptr);
     EXPECT_EQ(component.pool_, &pool);
+    EXPECT_EQ(component.shared_.get(), component.counter_);
+    EXPECT_THAT(component.all_, ElementsAre(component.counter_));
     EXPECT_THAT(journal.events, ElementsAre("construct, field set: yes", "later"));
 }
 

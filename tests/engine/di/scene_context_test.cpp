@@ -301,3 +301,44 @@ TEST_F(SceneContextTest, ComponentFactoryFromPoolSpawnsPooledItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// The project-wide broadcaster: made from a template when the project container is built, kept across loads.
+struct MonoEventsBroadcaster : engine::Component, engine::di::Injectable<MonoEventsBroadcaster> {
+    void Construct(DataContainer& data) { dataContainer = &data; }
+    void Awake() override { Scenes().DontDestroyOnLoad(gameObject()); }
+    DataContainer* dataContainer = nullptr;
+    using InjectMethods = engine::di::Methods<&MonoEventsBroadcaster::Construct>;
+};
+
+TEST(ProjectContext, ProjectPrefabServiceIsInjectedSurvivesSceneLoadsAndGoesAtExit) {
+    platform::headless::TestWorld world;
+    engine::Recipe recipe = [](engine::Scene& scene, engine::Transform* parent) -> engine::GameObject& {
+        engine::GameObject& object = scene.CreateGameObject("MonoEventsBroadcaster", parent);
+        object.AddComponent<MonoEventsBroadcaster>();
+        return object;
+    };
+    engine::di::ProjectContext context(world.Player(), InstallerList{MakeInstaller([recipe](Container& c) {
+                                           c.Bind<DataContainer>().AsSingle();
+                                           c.Bind<MonoEventsBroadcaster>()
+                                               .From(engine::di::ComponentInNewPrefab(recipe))
+                                               .AsSingle()
+                                               .NonLazy();
+                                       })});
+    world.RegisterScene("Splash", [](engine::Scene&) {});
+    world.RegisterScene("Loading", [](engine::Scene&) {});
+    world.LoadScene("Splash");
+    world.LoadScene("Loading");
+    world.Step(1);
+    auto found = world.Scenes().FindObjectsOfType<MonoEventsBroadcaster>(true);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], &context.Project().Resolve<MonoEventsBroadcaster>());
+    EXPECT_EQ(found[0]->dataContainer, &context.Project().Resolve<DataContainer>());
+    engine::WeakRef<MonoEventsBroadcaster> ref(found[0]);
+    context.Shutdown();
+    world.Step(1);
+    EXPECT_TRUE(ref.Expired()) << "the container destroys the objects it made";
+}
+
+}  // namespace
