@@ -1,0 +1,110 @@
+#pragma once
+// UiSystem: the per-world view of the UI that hit testing and drawing share. One exists per
+// SceneManager (UiSystem::Of); canvases register with it while enabled.
+//
+// It lays root canvases over the screen and walks every canvas once to build a flat list of graphics
+// with their screen quads, canvas order, group state and final colour, sorted back to front. The list
+// is rebuilt lazily: after any change made through the UI components (UiVersion) and once per
+// NewFrame() (the EventSystem calls it every frame, so placement changes made through the plain
+// Transform API are seen from the next frame on, or at once after MarkUiDirty()).
+//
+// Ownership: shared by the canvases and event systems of one scene manager (std::shared_ptr); it
+// holds raw pointers to graphics only between a rebuild and the next change, never across a frame.
+// Main thread only.
+
+#include <engine/core/application.h>
+#include <engine/core/scene.h>
+#include <engine/math.h>
+#include <engine/ui/pointer_events.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+class Canvas;
+class Graphic;
+
+// One graphic as the renderer draws it and the hit test sees it.
+struct UiElement {
+    Graphic* graphic = nullptr;
+    GameObject* gameObject = nullptr;
+    std::array<Vector3, 4>
+        corners{};   // world = screen pixels: bottom-left, top-left, top-right, bottom-right
+    Rect localRect;  // the graphic's rectangle in its own space
+    Color color;     // colour x tint, alpha x groups
+    int sortingOrder = 0;
+    int depth = 0;             // position in draw order
+    bool raycastable = false;  // raycast target, groups block raycasts, on the hit-test layer
+    bool interactable = true;  // groups allow interaction
+    // Screen point to the graphic's own space (inverse of the projected 2D part of its matrix).
+    float inv[4] = {0, 0, 0, 0};
+    Vector2 origin{};
+    bool invertible = false;
+
+    bool Contains(Vector2 screenPoint) const;
+};
+
+class UiSystem {
+  public:
+    // The system of a scene manager, created on first use.
+    static std::shared_ptr<UiSystem> Of(SceneManager& scenes);
+
+    explicit UiSystem(SceneManager& scenes);
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    SceneManager& Scenes() const { return *scenes_; }
+
+    // Screen the root canvases cover (pixels). 1080 x 1920 until set.
+    void SetScreenSize(Vector2 size);
+    Vector2 ScreenSize() const { return screenSize_; }
+    // Only objects on this layer are hit ("UI" by default; empty: every layer).
+    void SetHitLayer(std::string layer);
+    const std::string& HitLayer() const { return hitLayer_; }
+
+    // Starts a new frame: the next query rebuilds the list.
+    void NewFrame() { ++epoch_; }
+    // Lays out the root canvases and rebuilds the list when something changed.
+    void Refresh();
+    // Rebuilds now, whatever changed (a renderer calls this right before drawing).
+    void ForceRefresh();
+
+    // Every drawn or hit graphic, back to front (refreshed first).
+    std::span<const UiElement> Elements();
+
+    // Every raycastable graphic under the screen point, front to back: higher canvas sorting order
+    // first, then later in the hierarchy first. `out` is cleared first and keeps its capacity.
+    void RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& out);
+    std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
+
+    std::size_t CanvasCount() const { return canvases_.size(); }
+
+  private:
+    friend class Canvas;
+    void Register(Canvas& canvas);
+    void Unregister(Canvas& canvas);
+    void Rebuild();
+    struct Walk;
+
+    SceneManager* scenes_;
+    std::vector<Canvas*> canvases_;
+    std::vector<Canvas*> roots_;
+    std::vector<UiElement> elements_;
+    Vector2 screenSize_{1080.0f, 1920.0f};
+    std::string hitLayer_ = "UI";
+    std::uint64_t epoch_ = 1;
+    std::uint64_t builtEpoch_ = 0;
+    std::uint64_t builtVersion_ = 0;
+};
+
+// A new active object with a RectTransform on the "UI" layer, a root of `scene` or a child of `parent`.
+GameObject& CreateUiObject(Scene& scene, std::string name, Transform* parent = nullptr);
+// Same, under a parent that is already in a scene.
+GameObject& CreateUiObject(std::string name, Transform& parent);
+
+}  // namespace engine::ui

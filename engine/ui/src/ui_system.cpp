@@ -1,0 +1,275 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine::ui {
+
+namespace {
+
+std::unordered_map<const SceneManager*, std::weak_ptr<UiSystem>>& Systems() {
+    static std::unordered_map<const SceneManager*, std::weak_ptr<UiSystem>> systems;
+    return systems;
+}
+
+Matrix4x4 LocalMatrix(const Transform& t) {
+    return Matrix4x4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+}
+
+// Where an object sits in the hierarchy, for ordering root canvases of equal sorting order.
+struct HierarchyKey {
+    static constexpr int kMaxDepth = 24;
+    std::size_t scene = 0;
+    int depth = 0;
+    std::size_t path[kMaxDepth] = {};
+
+    bool operator<(const HierarchyKey& o) const {
+        if (scene != o.scene) {
+            return scene < o.scene;
+        }
+        const int n = std::min(depth, o.depth);
+        for (int i = 0; i < n; ++i) {
+            if (path[i] != o.path[i]) {
+                return path[i] < o.path[i];
+            }
+        }
+        return depth < o.depth;
+    }
+};
+
+HierarchyKey KeyOf(const Transform& t, const SceneManager& scenes) {
+    HierarchyKey key;
+    key.scene = scenes.SceneCount();  // the survivors' scene comes last
+    for (std::size_t i = 0; i < scenes.SceneCount(); ++i) {
+        if (&scenes.GetSceneAt(i) == &t.gameObject().GetScene()) {
+            key.scene = i;
+            break;
+        }
+    }
+    std::size_t reversed[HierarchyKey::kMaxDepth];
+    int n = 0;
+    for (const Transform* p = &t; p != nullptr && n < HierarchyKey::kMaxDepth; p = p->Parent()) {
+        reversed[n++] = p->GetSiblingIndex();
+    }
+    key.depth = n;
+    for (int i = 0; i < n; ++i) {
+        key.path[i] = reversed[n - 1 - i];
+    }
+    return key;
+}
+
+}  // namespace
+
+bool UiElement::Contains(Vector2 screenPoint) const {
+    if (!invertible) {
+        return false;
+    }
+    const float px = screenPoint.x - origin.x;
+    const float py = screenPoint.y - origin.y;
+    const float lx = inv[0] * px + inv[1] * py;
+    const float ly = inv[2] * px + inv[3] * py;
+    return lx >= localRect.x && lx <= localRect.x + localRect.width && ly >= localRect.y &&
+           ly <= localRect.y + localRect.height;
+}
+
+std::shared_ptr<UiSystem> UiSystem::Of(SceneManager& scenes) {
+    auto& systems = Systems();
+    if (auto it = systems.find(&scenes); it != systems.end()) {
+        if (auto existing = it->second.lock()) {
+            return existing;
+        }
+    }
+    auto created = std::make_shared<UiSystem>(scenes);
+    systems[&scenes] = created;
+    // Forget entries of systems that are gone, so the map does not grow with every world a test makes.
+    std::erase_if(systems, [](const auto& entry) { return entry.second.expired(); });
+    return created;
+}
+
+UiSystem::UiSystem(SceneManager& scenes) : scenes_(&scenes) {}
+
+void UiSystem::SetScreenSize(Vector2 size) {
+    if (size != screenSize_) {
+        screenSize_ = size;
+        MarkUiDirty();
+    }
+}
+
+void UiSystem::SetHitLayer(std::string layer) {
+    hitLayer_ = std::move(layer);
+    MarkUiDirty();
+}
+
+void UiSystem::Register(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) {
+        canvases_.push_back(&canvas);
+    }
+    MarkUiDirty();
+}
+
+void UiSystem::Unregister(Canvas& canvas) {
+    std::erase(canvases_, &canvas);
+    std::erase(roots_, &canvas);
+    // Pointers into the old list must not be served again.
+    elements_.clear();
+    builtVersion_ = 0;
+    MarkUiDirty();
+}
+
+void UiSystem::Refresh() {
+    if (builtEpoch_ != epoch_ || builtVersion_ != UiVersion()) {
+        Rebuild();
+    }
+}
+
+void UiSystem::ForceRefresh() {
+    Rebuild();
+}
+
+std::span<const UiElement> UiSystem::Elements() {
+    Refresh();
+    return elements_;
+}
+
+struct UiSystem::Walk {
+    UiSystem& system;
+    int depth = 0;
+
+    void Visit(Transform& t, const Matrix4x4& world, const Rect& rect, GroupState groups, int sortingOrder,
+               bool isRoot) {
+        GameObject& go = t.gameObject();
+        if (!go.ActiveInHierarchy()) {
+            return;
+        }
+        RectTransform* rt = AsRect(t);
+        const CanvasGroup* group = rt != nullptr ? rt->group_ : go.GetComponent<CanvasGroup>();
+        if (group != nullptr && group->IsActiveAndEnabled()) {
+            if (group->IgnoreParentGroups()) {
+                groups = GroupState{};
+            }
+            groups.alpha *= group->Alpha();
+            groups.interactable = groups.interactable && group->Interactable();
+            groups.blocksRaycasts = groups.blocksRaycasts && group->BlocksRaycasts();
+        }
+        if (rt != nullptr && rt->canvas_ != nullptr && !isRoot && rt->canvas_->OverrideSorting()) {
+            sortingOrder = rt->canvas_->SortingOrder();
+        }
+        if (rt != nullptr && rt->graphic_ != nullptr && rt->graphic_->IsActiveAndEnabled()) {
+            Add(*rt->graphic_, go, world, rect, groups, sortingOrder);
+        }
+        const std::size_t count = go.ChildCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            Transform& child = go.Child(i).transform();
+            const RectTransform* childRect = AsRect(child);
+            const Rect r = childRect != nullptr
+                               ? LocalRect(LayoutSize(childRect->layout_, rt != nullptr ? rect : Rect{}),
+                                           childRect->layout_.pivot)
+                               : Rect{};
+            Visit(child, world * LocalMatrix(child), r, groups, sortingOrder, false);
+        }
+    }
+
+    void Add(Graphic& graphic, GameObject& go, const Matrix4x4& m, const Rect& rect, const GroupState& groups,
+             int sortingOrder) {
+        UiElement e;
+        e.graphic = &graphic;
+        e.gameObject = &go;
+        e.localRect = rect;
+        e.corners = {m.MultiplyPoint({rect.x, rect.y, 0}), m.MultiplyPoint({rect.x, rect.YMax(), 0}),
+                     m.MultiplyPoint({rect.XMax(), rect.YMax(), 0}),
+                     m.MultiplyPoint({rect.XMax(), rect.y, 0})};
+        Color c = graphic.GetColor() * graphic.Tint();
+        c.a *= groups.alpha;
+        e.color = c;
+        e.sortingOrder = sortingOrder;
+        e.depth = depth++;
+        e.interactable = groups.interactable;
+        e.raycastable = graphic.RaycastTarget() && groups.blocksRaycasts &&
+                        (system.hitLayer_.empty() || go.Layer() == system.hitLayer_);
+        // The screen is the world's x, y plane; the graphic's rectangle lies in its local z = 0 plane.
+        const float a = m(0, 0);
+        const float b = m(0, 1);
+        const float cc = m(1, 0);
+        const float d = m(1, 1);
+        const float det = a * d - b * cc;
+        e.invertible = std::fabs(det) > 1e-12f;
+        if (e.invertible) {
+            e.inv[0] = d / det;
+            e.inv[1] = -b / det;
+            e.inv[2] = -cc / det;
+            e.inv[3] = a / det;
+        }
+        e.origin = {m(0, 3), m(1, 3)};
+        system.elements_.push_back(e);
+    }
+};
+
+void UiSystem::Rebuild() {
+    elements_.clear();
+    roots_.clear();
+    for (Canvas* c : canvases_) {
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas()) {
+            roots_.push_back(c);
+        }
+    }
+    for (Canvas* c : roots_) {
+        c->FitToScreen(screenSize_);
+    }
+    const SceneManager& scenes = *scenes_;
+    std::sort(roots_.begin(), roots_.end(), [&scenes](const Canvas* a, const Canvas* b) {
+        if (a->SortingOrder() != b->SortingOrder()) {
+            return a->SortingOrder() < b->SortingOrder();
+        }
+        return KeyOf(a->transform(), scenes) < KeyOf(b->transform(), scenes);
+    });
+    Walk walk{*this};
+    for (Canvas* c : roots_) {
+        RectTransform* rt = c->GetRectTransform();
+        if (rt == nullptr) {
+            continue;
+        }
+        const GameObject* parent = rt->gameObject().Parent();
+        const GroupState above = parent != nullptr ? EffectiveGroupState(*parent) : GroupState{};
+        walk.Visit(*rt, rt->LocalToWorldMatrix(), rt->GetRect(), above, c->SortingOrder(), true);
+    }
+    std::sort(elements_.begin(), elements_.end(), [](const UiElement& a, const UiElement& b) {
+        return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.depth < b.depth;
+    });
+    builtEpoch_ = epoch_;
+    builtVersion_ = UiVersion();
+}
+
+void UiSystem::RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& out) {
+    out.clear();
+    Refresh();
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+        if (it->raycastable && it->Contains(screenPosition)) {
+            out.push_back(
+                RaycastResult{it->gameObject, it->graphic, it->sortingOrder, it->depth, screenPosition});
+        }
+    }
+}
+
+std::vector<RaycastResult> UiSystem::RaycastAll(Vector2 screenPosition) {
+    std::vector<RaycastResult> out;
+    RaycastAll(screenPosition, out);
+    return out;
+}
+
+GameObject& CreateUiObject(Scene& scene, std::string name, Transform* parent) {
+    GameObject& go = scene.CreateGameObject<RectTransform>(std::move(name), parent);
+    go.SetLayer("UI");
+    return go;
+}
+
+GameObject& CreateUiObject(std::string name, Transform& parent) {
+    return CreateUiObject(parent.gameObject().GetScene(), std::move(name), &parent);
+}
+
+}  // namespace engine::ui

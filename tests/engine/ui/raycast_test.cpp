@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+namespace engine::ui {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class RaycastTest : public testing::UiWorld {};
+
+TEST_F(RaycastTest, HitsComeFrontToBackByCanvasOrderThenHierarchy) {
+    Canvas& back = MakeCanvas("Back", 0);
+    Canvas& front = MakeCanvas("Front", 5);
+    Canvas& middle = MakeCanvas("Middle", 2);
+    MakeImage(back.transform(), "BackPanel", Rect(0, 0, 500, 500));
+    Image& backButton = MakeImage(back.transform(), "BackButton", Rect(100, 100, 100, 100));
+    MakeImage(backButton.transform(), "BackLabel", Rect(0, 0, 50, 50));
+    MakeImage(front.transform(), "FrontPanel", Rect(50, 50, 200, 200));
+    MakeImage(middle.transform(), "MiddlePanel", Rect(0, 0, 1080, 1920));
+
+    EXPECT_EQ(HitNames({120, 120}),
+              (Names{"FrontPanel", "MiddlePanel", "BackLabel", "BackButton", "BackPanel"}));
+    EXPECT_EQ(HitNames({400, 400}), (Names{"MiddlePanel", "BackPanel"}));
+    EXPECT_TRUE(HitNames({-5, 10}).empty());
+
+    // Raising a canvas reorders at once; a nested canvas with its own order joins the sorting.
+    back.SetSortingOrder(10);
+    EXPECT_EQ(HitNames({120, 120}),
+              (Names{"BackLabel", "BackButton", "BackPanel", "FrontPanel", "MiddlePanel"}));
+    Canvas& popup = MakeCanvas("Popup", 1, &front.transform());
+    popup.GetRectTransform()->SetAnchors({0, 0}, {1, 1});
+    popup.GetRectTransform()->SetSizeDelta({0, 0});
+    popup.GetRectTransform()->SetAnchoredPosition({0, 0});
+    MakeImage(popup.transform(), "PopupPanel", Rect(110, 110, 20, 20));
+    // Without override the nested canvas draws with Front's order, after Front's earlier children.
+    EXPECT_EQ(HitNames({120, 120}),
+              (Names{"BackLabel", "BackButton", "BackPanel", "PopupPanel", "FrontPanel", "MiddlePanel"}));
+    popup.SetOverrideSorting(true);
+    EXPECT_EQ(HitNames({120, 120}),
+              (Names{"BackLabel", "BackButton", "BackPanel", "FrontPanel", "MiddlePanel", "PopupPanel"}));
+}
+
+TEST_F(RaycastTest, OnlyEnabledRaycastTargetsOnActiveUiObjectsAreHit) {
+    Canvas& canvas = MakeCanvas("Root");
+    Image& a = MakeImage(canvas.transform(), "A", Rect(0, 0, 100, 100));
+    Image& b = MakeImage(canvas.transform(), "B", Rect(0, 0, 100, 100));
+    Image& c = MakeImage(canvas.transform(), "C", Rect(0, 0, 100, 100));
+    Image& d = MakeImage(canvas.transform(), "D", Rect(0, 0, 100, 100));
+    Image& e = MakeImage(canvas.transform(), "E", Rect(0, 0, 100, 100));
+    EXPECT_EQ(HitNames({50, 50}), (Names{"E", "D", "C", "B", "A"}));
+    b.SetRaycastTarget(false);
+    c.SetEnabled(false);
+    d.gameObject().SetActive(false);
+    e.gameObject().SetLayer("Default");
+    EXPECT_EQ(HitNames({50, 50}), (Names{"A"}));
+    events->System().SetHitLayer("");  // every layer
+    EXPECT_EQ(HitNames({50, 50}), (Names{"E", "A"}));
+    canvas.SetEnabled(false);
+    EXPECT_TRUE(HitNames({50, 50}).empty());
+    (void)a;
+}
+
+TEST_F(RaycastTest, CanvasGroupsNestAndBlockRaycasts) {
+    Canvas& canvas = MakeCanvas("Root");
+    RectTransform& window = MakeRect(canvas.transform(), "Window", Rect(0, 0, 200, 200));
+    CanvasGroup& outer = window.gameObject().AddComponent<CanvasGroup>();
+    Image& panel = MakeImage(window, "Panel", Rect(0, 0, 200, 200));
+    CanvasGroup& inner = panel.gameObject().AddComponent<CanvasGroup>();
+    Image& icon = MakeImage(panel.transform(), "Icon", Rect(0, 0, 50, 50));
+    MakeImage(canvas.transform(), "Behind", Rect(0, 0, 300, 300)).transform().SetAsFirstSibling();
+
+    outer.SetAlpha(0.5f);
+    inner.SetAlpha(0.5f);
+    icon.SetColor(Color(1, 1, 1, 0.8f));
+    EXPECT_FLOAT_EQ(icon.EffectiveColor().a, 0.2f);
+    inner.SetIgnoreParentGroups(true);
+    EXPECT_FLOAT_EQ(icon.EffectiveColor().a, 0.4f);
+    inner.SetIgnoreParentGroups(false);
+
+    EXPECT_EQ(HitNames({10, 10}), (Names{"Icon", "Panel", "Behind"}));
+    outer.SetBlocksRaycasts(false);  // the whole window lets the pointer through
+    EXPECT_EQ(HitNames({10, 10}), (Names{"Behind"}));
+    outer.SetEnabled(false);  // a disabled group has no effect
+    EXPECT_EQ(HitNames({10, 10}), (Names{"Icon", "Panel", "Behind"}));
+    outer.SetEnabled(true);
+    outer.SetBlocksRaycasts(true);
+    inner.SetInteractable(false);  // not interactable still blocks hits
+    EXPECT_EQ(HitNames({10, 10}), (Names{"Icon", "Panel", "Behind"}));
+    EXPECT_FALSE(EffectiveGroupState(icon.gameObject()).interactable);
+    EXPECT_TRUE(EffectiveGroupState(window.gameObject()).interactable);
+}
+
+TEST_F(RaycastTest, DrawListIsBackToFrontWithScreenCornersAndDestroyedObjectsLeaveIt) {
+    Canvas& canvas = MakeCanvas("Root");
+    Image& a = MakeImage(canvas.transform(), "A", Rect(10, 20, 30, 40));
+    Image& b = MakeImage(canvas.transform(), "B", Rect(0, 0, 5, 5));
+    b.SetRaycastTarget(false);
+    auto elements = events->System().Elements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].graphic, &a);
+    EXPECT_EQ(elements[1].graphic, &b);
+    EXPECT_TRUE(Vector3::Near(elements[0].corners[0], {10, 20, 0}));
+    EXPECT_TRUE(Vector3::Near(elements[0].corners[2], {40, 60, 0}));
+    EXPECT_FALSE(elements[1].raycastable);
+
+    world.Scenes().Destroy(a.gameObject());
+    world.Step();
+    EXPECT_EQ(events->System().Elements().size(), 1u);
+    EXPECT_TRUE(HitNames({15, 25}).empty());
+}
+
+}  // namespace
+}  // namespace engine::ui
