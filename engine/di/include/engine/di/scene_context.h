@@ -24,9 +24,10 @@
 //   ComponentInNewPrefab(recipe)        the recipe instantiated and injected; the T found in it; the object
 //                                       is destroyed at teardown. With pools: UnderTransformGroup(name)
 //
-// Ownership: the ProjectContext owns every container it makes and must outlive none of the Player's
-// scenes' events it subscribed to: destroy it before the Player or let the Player shut down first (both
-// work). Main thread only.
+// Ownership: the ProjectContext owns every container it makes. It may be destroyed before the Player (it
+// then tears its containers down and removes its hooks) or after it (the Player's shutdown has done that
+// already). Disposed scene containers are freed at the end of the frame, since a tick may be running in one.
+// Pool items made from a recipe are expected to carry T on the recipe's top object. Main thread only.
 
 #include <engine/core/game_object.h>
 #include <engine/core/player.h>
