@@ -30,9 +30,9 @@ std::string_view ToString(RuntimePlatform platform) {
 Application::Application(Backend& backend, ApplicationSettings settings)
     : backend_(backend), settings_(std::move(settings)) {
     CheckDataFolder();
-    prefs_ = std::make_unique<Prefs>(settings_.persistentDataPath.empty()
-                                         ? std::filesystem::path{}
-                                         : settings_.persistentDataPath / "prefs.json");
+    // Without a usable folder the prefs stay in memory: one error about the folder says it all.
+    prefs_ = std::make_unique<Prefs>(dataFolderUsable_ ? settings_.persistentDataPath / "prefs.json"
+                                                       : std::filesystem::path{});
 }
 
 Application::~Application() = default;

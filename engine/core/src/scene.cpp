@@ -20,8 +20,14 @@ void Guarded(std::string_view what, Fn&& fn) {
     }
 }
 
+// Appends rather than `"'" + name + "'"`, which trips a false -Wrestrict in GCC 12 at -O2.
 std::string Quoted(std::string_view name) {
-    return "'" + std::string(name) + "'";
+    std::string out;
+    out.reserve(name.size() + 2);
+    out.push_back('\'');
+    out.append(name);
+    out.push_back('\'');
+    return out;
 }
 
 }  // namespace

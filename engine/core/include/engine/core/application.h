@@ -4,7 +4,7 @@
 // a backend reports.
 //
 // Ownership: the Player owns the one Application; it lives as long as the Player. The Prefs store it
-// holds is backed by "<persistent data folder>/prefs.json".
+// holds is backed by "<persistent data folder>/prefs.json" (kept in memory only when the folder is unusable).
 
 #include <engine/event.h>
 #include <engine/math.h>

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,11 @@ class GameObject final : public Object {
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+    // GetComponent's last hit.
+    mutable const std::type_info* lookupType_ = nullptr;
+    mutable std::size_t lookupSlot_ = 0;
+    mutable ObjectId lookupId_{};  // ids never repeat, unlike addresses
+    mutable void* lookupResult_ = nullptr;
 };
 
 // ---- templates ---------------------------------------------------------------------------------
@@ -140,8 +146,26 @@ T* GameObject::GetComponent() const {
     if constexpr (std::is_same_v<T, Transform>) {
         return transform_;
     } else {
-        for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroyed_) {
+        // The last hit is remembered: components are only appended, so the first match can only move
+        // when something before it is removed, which the slot and id check notices.
+        const std::type_info* key = &typeid(T);
+        if (lookupType_ == key && lookupSlot_ < components_.size()) {
+            Component* c = components_[lookupSlot_].get();
+            if (c->Id() == lookupId_ && !c->destroyed_) {
+                return static_cast<T*>(lookupResult_);
+            }
+        }
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (c->destroyed_) {
+                continue;
+            }
+            T* t = typeid(*c) == typeid(T) ? static_cast<T*>(c) : dynamic_cast<T*>(c);
+            if (t != nullptr) {
+                lookupType_ = key;
+                lookupSlot_ = i;
+                lookupId_ = c->Id();
+                lookupResult_ = t;
                 return t;
             }
         }
