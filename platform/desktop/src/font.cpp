@@ -260,11 +260,11 @@ float Font::MeasureWidth(std::string_view utf8, float size) {
 }
 
 const FontAtlas& Font::Layout(std::string_view text, const engine::Rect& rect, const TextStyle& style,
-                              std::vector<GlyphQuad>& out) {
+                              std::vector<GlyphQuad>& out, float pixelsPerUnit) {
     out.clear();
     lines_.clear();
     const float size = std::max(style.size, 1.0f);
-    const FontAtlas& atlas = AtlasFor(size);
+    const FontAtlas& atlas = AtlasFor(size * std::max(pixelsPerUnit, 0.01f));
 
     // Break into lines: at newlines, and at the last space that keeps a wrapped line inside the width.
     std::size_t begin = 0;

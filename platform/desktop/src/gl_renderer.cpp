@@ -424,6 +424,9 @@ struct GlRenderer::Impl {
             if (i < mesh.uvs.size()) {
                 v.uv[0] = mesh.uvs[i].x;
                 v.uv[1] = mesh.uvs[i].y;
+            } else if (i < mesh.uvs4.size()) {
+                v.uv[0] = mesh.uvs4[i].x;
+                v.uv[1] = mesh.uvs4[i].y;
             }
             Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::White();
             v.color[0] = ToByte(c.r);
@@ -718,6 +721,9 @@ void GlRenderer::EndCamera() {
         glClear(clear);
     }
     glDisable(GL_SCISSOR_TEST);
+    if (d.camera.skyGradient) {
+        DrawSky(d.camera.skyTop, d.camera.skyBottom);
+    }
 
     d.sorted.clear();
     for (const auto& item : d.items) {
@@ -765,6 +771,29 @@ void GlRenderer::EndCamera() {
     glViewport(0, 0, d.frameWidth, d.frameHeight);
     d.items.clear();
     d.sorted.clear();
+}
+
+void GlRenderer::DrawSky(Color top, Color bottom) {
+    Impl& d = *impl_;
+    // Drawn with the UI program over a one-by-one canvas, within the camera's viewport.
+    glUseProgram(d.uiProgram);
+    glUniform2f(d.uUiScale, 2.0f, 2.0f);
+    glUniform1i(d.uUiTex, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    d.uiVerts.clear();
+    d.uiBatchTex = d.whiteTex;
+    d.uiBatchAtlas = nullptr;
+    const std::uint8_t t[4] = {ToByte(top.r), ToByte(top.g), ToByte(top.b), 255};
+    const std::uint8_t b[4] = {ToByte(bottom.r), ToByte(bottom.g), ToByte(bottom.b), 255};
+    const Matrix4x4 id;
+    d.PushVertex(id, 0, 0, 0, 0, b);
+    d.PushVertex(id, 1, 0, 0, 0, b);
+    d.PushVertex(id, 1, 1, 0, 0, t);
+    d.PushVertex(id, 0, 0, 0, 0, b);
+    d.PushVertex(id, 1, 1, 0, 0, t);
+    d.PushVertex(id, 0, 1, 0, 0, t);
+    d.FlushUi();
 }
 
 void GlRenderer::BeginCanvas(float width, float height) {
@@ -896,7 +925,7 @@ void GlRenderer::DrawText(const UiText& text) {
     if (font == nullptr) {
         return;
     }
-    const FontAtlas& atlas = font->Layout(text.text, text.rect, text.style, d.glyphs);
+    const FontAtlas& atlas = font->Layout(text.text, text.rect, text.style, d.glyphs, text.pixelsPerUnit);
     d.UseUiTexture(d.AtlasTexture(atlas), &atlas);
     const std::uint8_t rgba[4] = {ToByte(text.color.r), ToByte(text.color.g), ToByte(text.color.b),
                                   ToByte(text.color.a)};

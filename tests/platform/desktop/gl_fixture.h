@@ -71,7 +71,7 @@ struct CubeMesh {
         }
     }
     MeshView View(std::uint64_t id = 1, std::uint32_t version = 0) const {
-        return {id, version, positions, normals, uvs, colors, indices};
+        return {id, version, positions, normals, uvs, colors, indices, {}};
     }
 };
 

@@ -24,7 +24,7 @@ struct QuadMesh {
     std::vector<Color> colors;
     std::vector<std::uint32_t> indices{0, 1, 2, 0, 2, 3};
     MeshView View(std::uint64_t id, std::uint32_t version = 0) const {
-        return {id, version, positions, normals, uvs, colors, indices};
+        return {id, version, positions, normals, uvs, colors, indices, {}};
     }
 };
 

@@ -86,8 +86,9 @@ class Font {
 
     // Places the glyphs of `utf8` inside `rect` (Y up). `out` is cleared first and reused, so a steady
     // frame does not allocate. Returns the atlas the quads refer to. Characters the font lacks draw as '?'.
+    // `pixelsPerUnit` (rect units to screen pixels) picks the atlas baked nearest the size shown.
     const FontAtlas& Layout(std::string_view utf8, const engine::Rect& rect, const TextStyle& style,
-                            std::vector<GlyphQuad>& out);
+                            std::vector<GlyphQuad>& out, float pixelsPerUnit = 1.0f);
 
   private:
     Font() = default;

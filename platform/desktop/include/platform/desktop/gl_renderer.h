@@ -30,9 +30,10 @@ struct MeshView {
     std::uint32_t version = 0;
     std::span<const engine::Vector3> positions;
     std::span<const engine::Vector3> normals;  // empty: computed from the triangles at upload
-    std::span<const engine::Vector2> uvs;      // empty: all (0, 0)
+    std::span<const engine::Vector2> uvs;      // empty: uvs4's x and y, else all (0, 0)
     std::span<const engine::Color> colors;     // empty: all white
     std::span<const std::uint32_t> indices;    // empty: the positions taken three by three
+    std::span<const engine::Vector4> uvs4;     // the engine's four-component UV channel
 };
 
 enum class TextureWrap { Repeat, Clamp, Mirror };
@@ -65,6 +66,10 @@ struct CameraParams {
     bool clearColor = true;
     bool clearDepth = true;
     engine::Color background{0.19f, 0.3f, 0.47f, 1};
+    // A vertical gradient behind everything, drawn after the clear (a sky).
+    bool skyGradient = false;
+    engine::Color skyTop{0.25f, 0.5f, 0.85f, 1};
+    engine::Color skyBottom{0.75f, 0.87f, 0.97f, 1};
 };
 
 struct LightParams {
@@ -102,7 +107,8 @@ struct UiText {
     std::string_view text;
     TextStyle style;
     engine::Color color = engine::Color::White();
-    Font* font = nullptr;  // null: the renderer's default font
+    Font* font = nullptr;        // null: the renderer's default font
+    float pixelsPerUnit = 1.0f;  // frame pixels per rect unit, to bake glyphs at the size they show at
 };
 
 struct FrameStats {
@@ -157,6 +163,7 @@ class GlRenderer {
 
   private:
     GlRenderer();
+    void DrawSky(engine::Color top, engine::Color bottom);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     FrameStats last_;

@@ -1,0 +1,83 @@
+#pragma once
+// Draws the engine's rendering model with the GlRenderer: every enabled camera in depth order with the
+// enabled mesh renderers and playing particle systems, lit by the first directional light and the scene
+// ambient, then the UI of the scene manager's canvases in their sorting order.
+//
+// What it reads: MeshFilter meshes (every submesh with its material slot), material "_Color", "_MainTex"
+// and its scale and offset, the render queue (transparent from render_queue::kTransparent on); shaders
+// named "Unlit/..." , "UI/...", "Sprites/..." or "Skybox/..." are drawn without lighting. A camera that
+// clears to the skybox gets a vertical sky gradient: the skybox material's "_SkyTint" (top) and
+// "_GroundColor" (bottom) when set, else one derived from the camera's background colour. UI images take
+// their texture from the sprite resolver (by sprite name) or their material's "_MainTex"; text uses the
+// default font, or a font named by file ("DejaVuSans-Bold", or a path to a .ttf).
+//
+// Ownership: borrows the GlRenderer (which must outlive it); keeps only identity tables for the GPU
+// caches (weak references, so it never keeps an engine asset alive). Main thread only.
+
+#include <engine/math.h>
+#include <platform/desktop/gl_renderer.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+class Camera;
+class Mesh;
+class ParticleSystem;
+class SceneManager;
+class Texture;
+class Texture2D;
+class Material;
+}  // namespace engine
+
+namespace platform::desktop {
+
+class SceneRenderer {
+  public:
+    using SpriteResolver = std::function<std::shared_ptr<engine::Texture2D>(const std::string& sprite)>;
+
+    explicit SceneRenderer(GlRenderer& renderer);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    void SetSpriteResolver(SpriteResolver resolver) { spriteResolver_ = std::move(resolver); }
+
+    // Draws one frame of `width` × `height` pixels (the backend's screen). Does not present.
+    void Render(engine::SceneManager& scenes, int width, int height);
+
+  private:
+    struct MeshSlot {
+        std::weak_ptr<engine::Mesh> mesh;
+        std::uint64_t id;
+    };
+    std::uint64_t MeshId(const std::shared_ptr<engine::Mesh>& mesh);
+    const TextureView* ViewOf(const engine::Texture* texture);
+    void SurfaceOf(const engine::Material* material, SurfaceParams& out);
+    void DrawScene(engine::SceneManager& scenes);
+    void DrawParticles(engine::SceneManager& scenes, const engine::Camera& camera);
+    void DrawUi(engine::SceneManager& scenes, int width, int height);
+    Font* FontNamed(const std::string& name);
+
+    GlRenderer& gl_;
+    SpriteResolver spriteResolver_;
+    std::unordered_map<const engine::Mesh*, MeshSlot> meshIds_;
+    std::uint64_t nextMeshSerial_ = 1;
+    std::uint64_t frames_ = 0;
+    // One view per texture id, kept across frames so pointers handed to the renderer stay valid.
+    std::unordered_map<std::uint64_t, TextureView> textureViews_;
+    std::unordered_map<std::string, std::unique_ptr<Font>> fonts_;
+    // Particles of this frame as one camera-facing quad mesh.
+    std::vector<engine::Vector3> particlePositions_;
+    std::vector<engine::Color> particleColors_;
+    std::vector<engine::Vector2> particleUvs_;
+    std::vector<std::uint32_t> particleIndices_;
+    std::vector<engine::ParticleSystem*> particleSystems_;
+    std::shared_ptr<engine::Texture2D> particleTexture_;
+};
+
+}  // namespace platform::desktop

@@ -1,0 +1,269 @@
+#include <platform/desktop/desktop_backend.h>
+
+#include <SDL.h>
+#include <sys/utsname.h>
+
+#include <engine/core/player.h>
+#include <engine/log.h>
+
+#include <fstream>
+#include <thread>
+
+namespace platform::desktop {
+
+namespace {
+
+int ButtonIndex(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+engine::DeviceInfo DescribeDevice() {
+    engine::DeviceInfo d;
+    d.model = "Desktop";
+    utsname u{};
+    d.operatingSystem =
+        uname(&u) == 0 ? std::string(u.sysname) + " " + u.release : std::string(SDL_GetPlatform());
+    std::ifstream id("/etc/machine-id");
+    std::string machine;
+    if (id >> machine && !machine.empty()) {
+        d.uniqueIdentifier = "desktop-" + machine.substr(0, 16);
+    } else {
+        d.uniqueIdentifier = "desktop-0";
+    }
+    return d;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& options, std::string& error) {
+    // Touches arrive as touches and the mouse as the mouse; the engine's input makes the mouse the first
+    // touch itself, so SDL must not synthesise one from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    std::unique_ptr<DesktopBackend> b(new DesktopBackend());
+    b->window_ = GlWindow::Create(options.window, error);
+    if (!b->window_) {
+        return nullptr;
+    }
+    b->renderer_ = GlRenderer::Create(b->window_->IsGles(), error);
+    if (!b->renderer_) {
+        return nullptr;
+    }
+    b->renderer_->SetDebugLineVisible(options.debugLine);
+    b->sceneRenderer_ = std::make_unique<SceneRenderer>(*b->renderer_);
+    b->device_ = DescribeDevice();
+    b->start_ = std::chrono::steady_clock::now();
+    b->nextFrame_ = b->start_;
+    b->UpdateScreen();
+    engine::log::Info(std::string("desktop: ") + (b->window_->IsOffscreen() ? "off-screen" : "window") + " " +
+                      std::to_string(b->screen_.width) + "x" + std::to_string(b->screen_.height) + ", GL " +
+                      b->window_->DriverInfo());
+    return b;
+}
+
+DesktopBackend::~DesktopBackend() {
+    // GL objects go before the context that owns them.
+    sceneRenderer_.reset();
+    renderer_.reset();
+    window_.reset();
+}
+
+double DesktopBackend::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void DesktopBackend::BeginFrame(int targetFrameRate) {
+    if (targetFrameRate <= 0) {
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / targetFrameRate));
+    auto now = clock::now();
+    if (nextFrame_ > now) {
+        std::this_thread::sleep_until(nextFrame_);
+        now = clock::now();
+    }
+    // A frame that ran late starts the schedule again rather than rushing the next ones.
+    nextFrame_ = now - nextFrame_ > period ? now + period : nextFrame_ + period;
+}
+
+void DesktopBackend::UpdateScreen() {
+    int w = 0;
+    int h = 0;
+    window_->DrawableSize(w, h);
+    int ww = 0;
+    int wh = 0;
+    window_->WindowSize(ww, wh);
+    screen_.width = std::max(w, 1);
+    screen_.height = std::max(h, 1);
+    float ddpi = 0;
+    if (window_->Sdl() == nullptr || IsOffscreen() ||
+        SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_->Sdl()), &ddpi, nullptr, nullptr) != 0 ||
+        ddpi <= 0) {
+        ddpi = 96.0f * (ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f);
+    }
+    screen_.dpi = ddpi;
+    screen_.safeArea =
+        engine::Rect(0, 0, static_cast<float>(screen_.width), static_cast<float>(screen_.height));
+}
+
+engine::Vector2 DesktopBackend::ToScreen(float windowX, float windowY) const {
+    int ww = 0;
+    int wh = 0;
+    window_->WindowSize(ww, wh);
+    const float sx = ww > 0 ? static_cast<float>(screen_.width) / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(screen_.height) / static_cast<float>(wh) : 1.0f;
+    return {windowX * sx, static_cast<float>(screen_.height) - windowY * sy};
+}
+
+int DesktopBackend::FingerSlot(std::int64_t sdlFinger, bool create) {
+    for (std::size_t i = 0; i < fingers_.size(); ++i) {
+        if (fingerUsed_[i] && fingers_[i] == sdlFinger) {
+            return static_cast<int>(i);
+        }
+    }
+    if (!create) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < fingers_.size(); ++i) {
+        if (!fingerUsed_[i]) {
+            fingerUsed_[i] = true;
+            fingers_[i] = sdlFinger;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;  // more fingers than the input keeps: ignored
+}
+
+void DesktopBackend::PollEvents(engine::Input& input, engine::BackendEvents& events) {
+    if (window_->Sdl() == nullptr) {
+        return;  // the surfaceless context has no window and no events
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+            case SDL_QUIT:
+                events.OnQuitRequested();
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                    input.SetMousePosition(
+                        ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID) {
+                    input.SetMousePosition(
+                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    if (int b = ButtonIndex(e.button.button); b >= 0) {
+                        input.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                    }
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Finger positions are normalised to the window.
+                const engine::Vector2 pos{e.tfinger.x * static_cast<float>(screen_.width),
+                                          (1.0f - e.tfinger.y) * static_cast<float>(screen_.height)};
+                const int slot = FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (slot < 0) {
+                    break;
+                }
+                engine::TouchPhase phase = e.type == SDL_FINGERDOWN ? engine::TouchPhase::Began
+                                           : e.type == SDL_FINGERUP ? engine::TouchPhase::Ended
+                                                                    : engine::TouchPhase::Moved;
+                // Finger ids above the mouse's 0, so a real first touch and the mouse never share one.
+                input.SetTouch(slot + 1, pos, phase);
+                fingerPos_[static_cast<std::size_t>(slot)] = pos;
+                if (phase == engine::TouchPhase::Ended) {
+                    fingerUsed_[static_cast<std::size_t>(slot)] = false;
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F3 && e.key.repeat == 0) {
+                    renderer_->SetDebugLineVisible(!renderer_->DebugLineVisible());
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        events.OnFocusChanged(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        events.OnFocusChanged(false);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!minimized_) {
+                            minimized_ = true;
+                            events.OnPauseChanged(true);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (minimized_) {
+                            minimized_ = false;
+                            events.OnPauseChanged(false);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        UpdateScreen();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void DesktopBackend::Present(engine::Player& player) {
+    const auto t0 = std::chrono::steady_clock::now();
+    UpdateScreen();
+    sceneRenderer_->Render(player.Scenes(), screen_.width, screen_.height);
+    // The surfaceless context has no window framebuffer to copy the frame to.
+    renderer_->EndFrame(window_->Kind() != ContextKind::EglSurfaceless);
+    window_->Swap();
+    ++presentedFrames_;
+    lastRenderMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool DesktopBackend::SaveScreenshot(const std::string& path, std::string& error) {
+    Image frame = renderer_->ReadFrame();
+    if (frame.Empty()) {
+        error = "cannot write the screenshot " + path + ": no frame was rendered yet";
+        return false;
+    }
+    if (!WritePng(path, frame, error)) {
+        return false;
+    }
+    engine::log::Info("screenshot written: " + path);
+    return true;
+}
+
+void DesktopBackend::OpenURL(std::string_view url) {
+    openedUrls_.emplace_back(url);
+    if (IsOffscreen()) {
+        engine::log::Info("desktop: not opening " + std::string(url) + " (off-screen run)");
+        return;
+    }
+    if (SDL_OpenURL(std::string(url).c_str()) != 0) {
+        engine::log::Error("desktop: cannot open " + std::string(url) + ": " + SDL_GetError());
+    }
+}
+
+}  // namespace platform::desktop

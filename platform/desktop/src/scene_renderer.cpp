@@ -1,0 +1,402 @@
+#include <platform/desktop/scene_renderer.h>
+
+#include <engine/core/game_object.h>
+#include <engine/core/scene.h>
+#include <engine/core/transform.h>
+#include <engine/log.h>
+#include <engine/render/camera.h>
+#include <engine/render/material.h>
+#include <engine/render/mesh.h>
+#include <engine/render/particle_system.h>
+#include <engine/render/render_settings.h>
+#include <engine/render/renderer.h>
+#include <engine/render/shader.h>
+#include <engine/render/texture.h>
+#include <engine/ui/canvas.h>
+#include <engine/ui/graphic.h>
+#include <engine/ui/ui_system.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace platform::desktop {
+
+using engine::Color;
+using engine::Matrix4x4;
+using engine::Vector3;
+
+namespace {
+
+static_assert(sizeof(engine::Color32) == 4, "Color32 pixels are uploaded as RGBA8 bytes");
+// Submesh index goes in the low bits of a mesh's cache id.
+constexpr std::uint64_t kSubmeshBits = 4;
+constexpr int kMaxSubmeshes = 1 << kSubmeshBits;
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+bool UnlitShader(const std::string& name) {
+    return StartsWith(name, "Unlit") || StartsWith(name, "UI") || StartsWith(name, "Sprites") ||
+           StartsWith(name, "Skybox");
+}
+
+TextureWrap WrapOf(engine::TextureWrapMode m) {
+    switch (m) {
+        case engine::TextureWrapMode::Clamp:
+            return TextureWrap::Clamp;
+        case engine::TextureWrapMode::Mirror:
+            return TextureWrap::Mirror;
+        case engine::TextureWrapMode::Repeat:
+            break;
+    }
+    return TextureWrap::Repeat;
+}
+
+TextureFilter FilterOf(engine::FilterMode m) {
+    switch (m) {
+        case engine::FilterMode::Point:
+            return TextureFilter::Point;
+        case engine::FilterMode::Trilinear:
+            return TextureFilter::Trilinear;
+        case engine::FilterMode::Bilinear:
+            break;
+    }
+    return TextureFilter::Bilinear;
+}
+
+void AlignOf(engine::ui::TextAnchor a, TextStyle& style) {
+    const int i = static_cast<int>(a);
+    style.hAlign = i % 3 == 0 ? HAlign::Left : (i % 3 == 1 ? HAlign::Center : HAlign::Right);
+    style.vAlign = i / 3 == 0 ? VAlign::Top : (i / 3 == 1 ? VAlign::Middle : VAlign::Bottom);
+}
+
+// The affine map from a graphic's own rectangle to its screen corners (bottom-left, top-left, top-right).
+Matrix4x4 RectToScreen(const engine::Rect& r, const std::array<Vector3, 4>& c) {
+    Matrix4x4 m;
+    const float w = r.width != 0.0f ? r.width : 1.0f;
+    const float h = r.height != 0.0f ? r.height : 1.0f;
+    const float ax = (c[3].x - c[0].x) / w, ay = (c[3].y - c[0].y) / w;
+    const float bx = (c[1].x - c[0].x) / h, by = (c[1].y - c[0].y) / h;
+    m.m[0] = ax;
+    m.m[1] = ay;
+    m.m[4] = bx;
+    m.m[5] = by;
+    m.m[12] = c[0].x - r.x * ax - r.y * bx;
+    m.m[13] = c[0].y - r.x * ay - r.y * by;
+    return m;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(GlRenderer& renderer) : gl_(renderer) {}
+SceneRenderer::~SceneRenderer() = default;
+
+std::uint64_t SceneRenderer::MeshId(const std::shared_ptr<engine::Mesh>& mesh) {
+    auto [it, inserted] = meshIds_.try_emplace(mesh.get());
+    MeshSlot& slot = it->second;
+    if (!inserted && slot.mesh.expired()) {
+        // A new mesh at a dead one's address: the old GPU copies must never be drawn for it.
+        for (int s = 0; s < kMaxSubmeshes; ++s) {
+            gl_.ForgetMesh(slot.id + static_cast<std::uint64_t>(s));
+        }
+        inserted = true;
+    }
+    if (inserted) {
+        slot.mesh = mesh;
+        slot.id = nextMeshSerial_++ << kSubmeshBits;
+    }
+    return slot.id;
+}
+
+const TextureView* SceneRenderer::ViewOf(const engine::Texture* texture) {
+    const auto* t2d = dynamic_cast<const engine::Texture2D*>(texture);
+    if (t2d == nullptr || t2d->Width() <= 0 || t2d->Height() <= 0) {
+        return nullptr;  // render textures are not drawn from yet
+    }
+    TextureView& v = textureViews_[t2d->Id()];
+    v.id = t2d->Id();
+    v.version = t2d->Version();
+    v.width = t2d->Width();
+    v.height = t2d->Height();
+    v.rgba = reinterpret_cast<const std::uint8_t*>(t2d->Pixels32().data());
+    v.wrap = WrapOf(t2d->wrapMode);
+    v.filter = FilterOf(t2d->filterMode);
+    return &v;
+}
+
+void SceneRenderer::SurfaceOf(const engine::Material* material, SurfaceParams& out) {
+    out = SurfaceParams{};
+    if (material == nullptr) {
+        return;
+    }
+    static const int kColor = engine::Shader::PropertyToID("_Color");
+    static const int kMainTex = engine::Shader::PropertyToID("_MainTex");
+    const engine::ShaderProperties& props = material->Properties();
+    if (props.HasVector(kColor)) {
+        out.color = props.GetColor(kColor);
+    }
+    if (props.HasTexture(kMainTex)) {
+        out.texture = ViewOf(props.GetTexture(kMainTex).get());
+    }
+    out.textureScaleOffset = props.GetTextureScaleOffset(kMainTex);
+    out.queue = material->RenderQueue();
+    out.transparent = out.queue >= engine::render_queue::kTransparent;
+    out.lit = !UnlitShader(material->GetShader()->Name());
+}
+
+void SceneRenderer::Render(engine::SceneManager& scenes, int width, int height) {
+    ++frames_;
+    if (frames_ % 300 == 0) {
+        // Meshes that died: free their GPU copies and their table slots.
+        for (auto it = meshIds_.begin(); it != meshIds_.end();) {
+            if (it->second.mesh.expired()) {
+                for (int s = 0; s < kMaxSubmeshes; ++s) {
+                    gl_.ForgetMesh(it->second.id + static_cast<std::uint64_t>(s));
+                }
+                it = meshIds_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    gl_.BeginFrame(width, height);
+    DrawScene(scenes);
+    DrawUi(scenes, width, height);
+}
+
+void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
+    const engine::RenderSettings& settings = engine::RenderSettings::Current();
+    LightParams light;
+    light.ambient = settings.ambientLight * settings.ambientIntensity;
+    light.intensity = 0.0f;  // no directional light: ambient only
+    for (const engine::Light* l : engine::Light::All()) {
+        if (l->type == engine::LightType::Directional) {
+            light.direction = l->Direction();
+            light.color = l->color;
+            light.intensity = l->intensity;
+            break;
+        }
+    }
+    gl_.SetLight(light);
+
+    for (engine::Camera* camera : engine::Camera::All()) {
+        if (camera->targetTexture) {
+            continue;  // off-screen targets are kept by the model; the window shows the screen cameras
+        }
+        CameraParams cam;
+        cam.view = camera->WorldToCameraMatrix();
+        cam.projection = camera->ProjectionMatrix();
+        cam.viewport = camera->rect;
+        cam.background = camera->backgroundColor;
+        cam.clearColor = camera->clearFlags == engine::CameraClearFlags::SolidColor ||
+                         camera->clearFlags == engine::CameraClearFlags::Skybox;
+        cam.clearDepth = camera->clearFlags != engine::CameraClearFlags::Nothing;
+        if (camera->clearFlags == engine::CameraClearFlags::Skybox) {
+            cam.skyGradient = true;
+            const Color bg = camera->backgroundColor;
+            cam.skyTop = Color(bg.r * 0.85f, bg.g * 0.85f, bg.b * 0.95f);
+            cam.skyBottom = Color::Lerp(bg, Color::White(), 0.55f);
+            if (const auto& sky = settings.skybox) {
+                if (sky->HasProperty("_SkyTint")) {
+                    cam.skyTop = sky->GetColor("_SkyTint");
+                }
+                if (sky->HasProperty("_GroundColor")) {
+                    cam.skyBottom = sky->GetColor("_GroundColor");
+                }
+            }
+        }
+        gl_.BeginCamera(cam);
+        for (engine::Renderer* r : engine::Renderer::All()) {
+            auto* mr = dynamic_cast<engine::MeshRenderer*>(r);
+            if (mr == nullptr) {
+                continue;
+            }
+            std::shared_ptr<engine::Mesh> mesh = mr->DrawnMesh();
+            if (!mesh || mesh->VertexCount() == 0) {
+                continue;
+            }
+            const std::uint64_t id = MeshId(mesh);
+            const Matrix4x4 model = mr->transform().LocalToWorldMatrix();
+            const auto& materials = mr->SharedMaterials();
+            const int submeshes = std::min(std::max(mesh->SubMeshCount(), 1), kMaxSubmeshes);
+            for (int s = 0; s < submeshes; ++s) {
+                MeshView view;
+                view.id = id + static_cast<std::uint64_t>(s);
+                view.version = mesh->Version();
+                view.positions = mesh->Vertices();
+                view.normals = mesh->Normals();
+                view.uvs4 = mesh->UvChannel(0);
+                view.colors = mesh->Colors();
+                if (s < mesh->SubMeshCount()) {
+                    // The mesh refuses negative or out-of-range indices, so they read as unsigned as is.
+                    const std::vector<int>& tris = mesh->GetTriangles(s);
+                    view.indices = {reinterpret_cast<const std::uint32_t*>(tris.data()), tris.size()};
+                    if (tris.empty()) {
+                        continue;
+                    }
+                }
+                const engine::Material* material = nullptr;
+                if (!materials.empty()) {
+                    material =
+                        materials[std::min<std::size_t>(static_cast<std::size_t>(s), materials.size() - 1)]
+                            .get();
+                }
+                SurfaceParams surface;
+                SurfaceOf(material, surface);
+                gl_.DrawMesh(view, model, surface);
+            }
+        }
+        DrawParticles(scenes, *camera);
+        gl_.EndCamera();
+    }
+}
+
+void SceneRenderer::DrawParticles(engine::SceneManager& scenes, const engine::Camera& camera) {
+    particleSystems_.clear();
+    for (std::size_t i = 0; i < scenes.SceneCount(); ++i) {
+        scenes.GetSceneAt(i).FindObjectsOfType(particleSystems_);
+    }
+    scenes.SurvivorScene().FindObjectsOfType(particleSystems_);
+    particlePositions_.clear();
+    particleColors_.clear();
+    particleUvs_.clear();
+    particleIndices_.clear();
+    const Vector3 right = camera.transform().Right();
+    const Vector3 up = camera.transform().Up();
+    for (const engine::ParticleSystem* ps : particleSystems_) {
+        if (!ps->IsActiveAndEnabled()) {
+            continue;
+        }
+        for (const engine::Particle& p : ps->Particles()) {
+            const float h = p.size * 0.5f;
+            const auto base = static_cast<std::uint32_t>(particlePositions_.size());
+            particlePositions_.push_back(p.position - right * h - up * h);
+            particlePositions_.push_back(p.position - right * h + up * h);
+            particlePositions_.push_back(p.position + right * h + up * h);
+            particlePositions_.push_back(p.position + right * h - up * h);
+            for (int k = 0; k < 4; ++k) {
+                particleColors_.push_back(p.color);
+            }
+            particleUvs_.insert(particleUvs_.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+            particleIndices_.insert(particleIndices_.end(),
+                                    {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+    }
+    if (particlePositions_.empty()) {
+        return;
+    }
+    if (!particleTexture_) {
+        // A soft round dot, so particles read as puffs rather than squares.
+        constexpr int kSize = 32;
+        particleTexture_ = engine::Texture2D::Create(kSize, kSize, "particle dot");
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
+                const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+                const float a = engine::mathf::Clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+                particleTexture_->SetPixel(x, y, Color(1, 1, 1, a * a * (3 - 2 * a)));
+            }
+        }
+        particleTexture_->wrapMode = engine::TextureWrapMode::Clamp;
+        particleTexture_->Apply();
+    }
+    MeshView view;  // id 0: rebuilt every frame, never cached
+    view.positions = particlePositions_;
+    view.colors = particleColors_;
+    view.uvs = particleUvs_;
+    view.indices = particleIndices_;
+    SurfaceParams surface;
+    surface.texture = ViewOf(particleTexture_.get());
+    surface.lit = false;
+    surface.transparent = true;
+    surface.queue = engine::render_queue::kTransparent;
+    gl_.DrawMesh(view, Matrix4x4::Identity(), surface);
+}
+
+void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) {
+    auto system = engine::ui::UiSystem::Of(scenes);
+    system->SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    std::span<const engine::ui::UiElement> elements = system->Elements();
+    if (elements.empty()) {
+        return;
+    }
+    gl_.BeginCanvas(static_cast<float>(width), static_cast<float>(height));
+    for (const engine::ui::UiElement& e : elements) {
+        if (e.graphic == nullptr || !e.graphic->IsDrawn() || e.color.a <= 0.0f) {
+            continue;
+        }
+        const Matrix4x4 toScreen = RectToScreen(e.localRect, e.corners);
+        if (const auto* image = dynamic_cast<const engine::ui::Image*>(e.graphic)) {
+            UiImage img;
+            img.transform = toScreen;
+            img.rect = e.localRect;
+            img.color = e.color;
+            if (!image->Sprite().empty() && spriteResolver_) {
+                if (auto tex = spriteResolver_(image->Sprite())) {
+                    img.texture = ViewOf(tex.get());
+                }
+            }
+            if (img.texture == nullptr && image->GetMaterial()) {
+                if (auto tex = image->GetMaterial()->MainTexture()) {
+                    img.texture = ViewOf(tex.get());
+                }
+            }
+            if (image->Type() == engine::ui::ImageType::Filled) {
+                img.fillAmount = image->FillAmount();
+                img.fillOrigin = image->FillOrigin();
+                img.fillClockwise = image->FillClockwise();
+                switch (image->GetFillMethod()) {
+                    case engine::ui::FillMethod::Horizontal:
+                        img.fill = FillMethod::Horizontal;
+                        break;
+                    case engine::ui::FillMethod::Vertical:
+                        img.fill = FillMethod::Vertical;
+                        break;
+                    default:
+                        // Quarter and half radial fills are drawn as a full radial sweep.
+                        img.fill = FillMethod::Radial360;
+                        break;
+                }
+            }
+            gl_.DrawImage(img);
+        } else if (const auto* text = dynamic_cast<const engine::ui::Text*>(e.graphic)) {
+            UiText t;
+            t.transform = toScreen;
+            t.rect = e.localRect;
+            t.text = text->GetText();
+            t.color = e.color;
+            t.style.size = static_cast<float>(text->FontSize());
+            t.style.wrap = true;
+            AlignOf(text->Alignment(), t.style);
+            t.font = text->Font().empty() ? nullptr : FontNamed(text->Font());
+            const float sx = e.corners[3].x - e.corners[0].x, sy = e.corners[3].y - e.corners[0].y;
+            t.pixelsPerUnit = e.localRect.width > 0 ? std::sqrt(sx * sx + sy * sy) / e.localRect.width : 1.0f;
+            gl_.DrawText(t);
+        }
+    }
+    gl_.EndCanvas();
+}
+
+Font* SceneRenderer::FontNamed(const std::string& name) {
+    auto it = fonts_.find(name);
+    if (it != fonts_.end()) {
+        return it->second.get();  // null when it failed before: the default font is used
+    }
+    namespace fs = std::filesystem;
+    std::string path = name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        path = "/usr/share/fonts/truetype/dejavu/" + name + ".ttf";
+    }
+    std::string error;
+    auto font = Font::Load(path, error);
+    if (!font) {
+        engine::log::Error("UI font \"" + name + "\" is not available (" + error +
+                           "); the default font is used");
+    }
+    return fonts_.emplace(name, std::move(font)).first->second.get();
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,241 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <engine/core/player.h>
+#include <engine/log.h>
+#include <engine/render/camera.h>
+#include <engine/render/material.h>
+#include <engine/render/mesh_primitives.h>
+#include <engine/render/renderer.h>
+#include <engine/render/texture.h>
+#include <engine/ui/ui.h>
+#include <platform/desktop/desktop_backend.h>
+
+#include <filesystem>
+
+#include "gl_fixture.h"
+
+namespace platform::desktop::testing {
+namespace {
+
+using engine::Color;
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr int kW = 180;
+constexpr int kH = 320;
+
+engine::ui::RectTransform& Place(engine::GameObject& go, Vector2 position, Vector2 size) {
+    auto* rt = engine::ui::AsRect(go.transform());
+    rt->SetAnchors({0, 0}, {0, 0});
+    rt->SetPivot({0, 0});
+    rt->SetAnchoredPosition(position);
+    rt->SetSize(size);
+    return *rt;
+}
+
+engine::GameObject& Canvas(engine::Scene& scene, const char* name, int sortingOrder) {
+    engine::GameObject& go = engine::ui::CreateUiObject(scene, name);
+    go.AddComponent<engine::ui::Canvas>().SetSortingOrder(sortingOrder);
+    return go;
+}
+
+engine::ui::Image& ImageAt(engine::GameObject& canvas, const char* name, Vector2 pos, Vector2 size, Color c) {
+    engine::GameObject& go = engine::ui::CreateUiObject(name, canvas.transform());
+    Place(go, pos, size);
+    auto& image = go.AddComponent<engine::ui::Image>();
+    image.SetColor(c);
+    return image;
+}
+
+// A camera, a light, a red cube in the middle, and UI: a green bar, a label, a half-faded panel, and two
+// overlapping canvases whose sorting order decides which is on top.
+void BuildScene(engine::Scene& scene) {
+    auto& camObj = scene.CreateGameObject("Camera");
+    camObj.transform().SetPosition({0, 0, -4});
+    auto& cam = camObj.AddComponent<engine::Camera>();
+    cam.clearFlags = engine::CameraClearFlags::SolidColor;
+    cam.backgroundColor = Color(0.1f, 0.1f, 0.1f, 1);
+    auto& lightObj = scene.CreateGameObject("Sun");
+    lightObj.transform().SetRotation(engine::Quaternion::Euler(30, 20, 0));
+    lightObj.AddComponent<engine::Light>();
+    auto& cube = scene.CreateGameObject("Cube");
+    cube.transform().SetRotation(engine::Quaternion::Euler(15, 30, 0));
+    cube.AddComponent<engine::MeshFilter>(engine::MeshPrimitives::Cube(1.2f));
+    auto material = engine::Material::Create("Standard");
+    material->SetMainColor(Color(0.95f, 0.1f, 0.1f));
+    cube.AddComponent<engine::MeshRenderer>(material);
+
+    auto& hud = Canvas(scene, "Hud", 0);
+    ImageAt(hud, "Bar", {10, 10}, {60, 20}, Color(0.1f, 0.9f, 0.2f));
+    auto& labelObj = engine::ui::CreateUiObject("Label", hud.transform());
+    Place(labelObj, {0, 270}, {180, 40});
+    auto& label = labelObj.AddComponent<engine::ui::Text>("DRILL");
+    label.SetFontSize(24);
+    label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    auto& faded = engine::ui::CreateUiObject("Faded", hud.transform());
+    Place(faded, {100, 10}, {60, 20});
+    faded.AddComponent<engine::ui::CanvasGroup>().SetAlpha(0.5f);
+    faded.AddComponent<engine::ui::Image>().SetColor(Color::White());
+
+    // Made first but sorted above: red must cover blue where they overlap.
+    auto& top = Canvas(scene, "Top", 5);
+    ImageAt(top, "Red", {10, 60}, {40, 40}, Color::Red());
+    auto& bottom = Canvas(scene, "Bottom", 0);
+    ImageAt(bottom, "Blue", {30, 60}, {40, 40}, Color::Blue());
+}
+
+class DesktopBackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DesktopOptions options;
+        options.window.mode = DisplayMode::Offscreen;
+        options.window.width = kW;
+        options.window.height = kH;
+        std::string error;
+        backend = DesktopBackend::Create(options, error);
+        if (!backend) {
+            GTEST_SKIP() << "no GL context can be created here: " << error;
+        }
+        PinGlDrivers();
+        engine::ApplicationSettings settings;
+        settings.targetFrameRate = 0;
+        player = std::make_unique<engine::Player>(*backend, settings);
+        player->Scenes().RegisterScene("Test", BuildScene);
+        ASSERT_NE(player->Scenes().LoadScene("Test"), nullptr);
+    }
+    void TearDown() override {
+        player.reset();
+        backend.reset();
+    }
+    static Rgba8 AtYUp(const Image& img, int x, int y) { return img.At(x, img.height - 1 - y); }
+    void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    SDL_Event WindowEvent(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        e.window.windowID = SDL_GetWindowID(backend->Window().Sdl());
+        return e;
+    }
+
+    engine::LogCapture logs;
+    std::unique_ptr<DesktopBackend> backend;
+    std::unique_ptr<engine::Player> player;
+};
+
+TEST_F(DesktopBackendTest, RendersTheScenesCamerasMeshesAndCanvases) {
+    for (int i = 0; i < 3; ++i) {
+        player->RunFrame();
+    }
+    EXPECT_EQ(backend->PresentedFrames(), 3u);
+    EXPECT_EQ(backend->Screen().width, kW);
+    Image img = backend->Renderer().ReadFrame();
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+
+    Rgba8 centre = img.At(kW / 2, kH / 2);
+    EXPECT_GT(centre.r, 100) << "the cube's red at the centre";
+    EXPECT_LT(centre.g, centre.r / 3);
+    Rgba8 corner = img.At(kW - 3, kH / 2);
+    EXPECT_NEAR(corner.r, 26, 2) << "camera background at the edge";
+
+    const auto expectPx = [&](int x, int y, Rgba8 want, const char* what) {
+        Rgba8 p = AtYUp(img, x, y);
+        EXPECT_NEAR(p.r, want.r, 3) << what;
+        EXPECT_NEAR(p.g, want.g, 3) << what;
+        EXPECT_NEAR(p.b, want.b, 3) << what;
+    };
+    expectPx(15, 15, {26, 230, 51, 0}, "green bar");
+    expectPx(65, 25, {26, 230, 51, 0}, "green bar's far corner");
+    expectPx(75, 15, {26, 26, 26, 0}, "right of the bar");
+    expectPx(130, 20, {140, 140, 140, 0}, "white at half group alpha over the background");
+    expectPx(20, 80, {255, 0, 0, 0}, "red only");
+    expectPx(40, 80, {255, 0, 0, 0}, "overlap: the higher sorting order wins");
+    expectPx(60, 80, {0, 0, 255, 0}, "blue only");
+    int lit = 0;
+    for (int y = 270; y < 310; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            lit += Brightness(AtYUp(img, x, y)) > 600 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 60) << "label strokes where its rectangle is";
+    // The cube, then the UI of all three canvases: plain colour and text share one batch.
+    EXPECT_EQ(backend->LastFrameStats().drawCalls, 2);
+}
+
+TEST_F(DesktopBackendTest, MouseAndFingersBecomeTouchesInScreenPixels) {
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 20;
+    down.button.y = 30;
+    Push(down);
+    player->RunFrame();
+    const engine::Input& input = player->GetInput();
+    ASSERT_EQ(input.TouchCount(), 1u);
+    EXPECT_EQ(input.GetTouch(0).fingerId, 0) << "the mouse is the first touch";
+    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Began);
+    EXPECT_EQ(input.GetTouch(0).position, Vector2(20, kH - 30));
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    Push(up);
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 77;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    Push(finger);
+    player->RunFrame();
+    bool sawFinger = false;
+    for (std::size_t i = 0; i < input.TouchCount(); ++i) {
+        const engine::Touch& t = input.GetTouch(i);
+        if (t.fingerId != 0) {
+            sawFinger = true;
+            EXPECT_EQ(t.phase, engine::TouchPhase::Began);
+            EXPECT_EQ(t.position, Vector2(kW * 0.5f, kH * 0.75f));
+        }
+    }
+    EXPECT_TRUE(sawFinger);
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+}
+
+TEST_F(DesktopBackendTest, WindowFocusMinimiseAndQuitReachTheApplication) {
+    player->RunFrame();
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    player->RunFrame();
+    EXPECT_FALSE(player->App().IsFocused());
+    EXPECT_TRUE(player->App().IsPaused());
+
+    Push(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    player->RunFrame();
+    EXPECT_TRUE(player->App().IsFocused());
+    EXPECT_FALSE(player->App().IsPaused());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    EXPECT_EQ(player->Run(100), 1) << "the loop stops after the frame that saw the quit";
+}
+
+TEST_F(DesktopBackendTest, ScreenshotWritesTheLastFrame) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("drill_backend_" + std::to_string(::getpid()) + ".png");
+    std::string error;
+    EXPECT_FALSE(backend->SaveScreenshot(path.string(), error));
+    EXPECT_NE(error.find("no frame was rendered yet"), std::string::npos) << error;
+
+    player->RunFrame();
+    ASSERT_TRUE(backend->SaveScreenshot(path.string(), error)) << error;
+    Image shot;
+    ASSERT_TRUE(ReadPng(path.string(), shot, error)) << error;
+    std::filesystem::remove(path);
+    EXPECT_EQ(shot.pixels, backend->Renderer().ReadFrame().pixels);
+    EXPECT_TRUE(logs.Contains("screenshot written: " + path.string(), engine::LogLevel::Info));
+}
+
+}  // namespace
+}  // namespace platform::desktop::testing
