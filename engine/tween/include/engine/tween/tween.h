@@ -1,8 +1,8 @@
 #pragma once
-// Tween manager: animates float, Vector2, Vector3 and Color values through setter callbacks, advanced
-// once per frame. Tweens are pooled records addressed by generation-checked handles, so a handle to a
-// finished tween is harmless, and updating running tweens never allocates (callbacks are stored when
-// the tween is created).
+// Tween manager: animates float, Vector2, Vector3 and Color values through setter callbacks, and the
+// placement, alpha, size and fill of scene and UI objects, advanced once per frame. Tweens are pooled records
+// addressed by generation-checked handles, so a handle to a finished tween is harmless, and updating running
+// tweens never allocates (callbacks are stored when the tween is created).
 //
 // Ownership: the manager owns every tween record and its callbacks. A TweenHandle is a weak reference:
 // it may outlive its tween and the manager itself (it then reports inactive and its setters do nothing).
@@ -18,12 +18,21 @@
 #include <memory>
 #include <variant>
 
+#include "engine/event.h"
 #include "engine/math.h"
 #include "engine/tween/ease.h"
 
 namespace engine {
 
 class TweenManager;
+class Player;
+class Transform;
+namespace ui {
+class CanvasGroup;
+class Graphic;
+class Image;
+class RectTransform;
+}  // namespace ui
 
 namespace detail {
 struct TweenPool;
@@ -119,6 +128,24 @@ class TweenManager {
     TweenHandle Start(TweenValue from, std::function<TweenValue()> getter, TweenValue to, float duration,
                       Setter setter, AliveCheck alive = {}, const void* target = nullptr);
 
+    // Object tweens. Each starts from the object's value when it starts (after its delay), is keyed by
+    // the object for Kill and IsTweening (besides any tag), and stops silently, without completing,
+    // once the object is destroyed.
+    TweenHandle Move(Transform& target, Vector3 to, float duration);       // world position
+    TweenHandle LocalMove(Transform& target, Vector3 to, float duration);  // local position
+    TweenHandle Scale(Transform& target, Vector3 to, float duration);      // local scale
+    TweenHandle Scale(Transform& target, float to, float duration) {
+        return Scale(target, Vector3{to, to, to}, duration);
+    }
+    TweenHandle LocalRotate(Transform& target, Vector3 toEuler,
+                            float duration);                              // local Euler angles, degrees
+    TweenHandle Fade(ui::CanvasGroup& target, float to, float duration);  // group alpha
+    TweenHandle Fade(ui::Graphic& target, float to, float duration);      // colour alpha
+    TweenHandle ColorTo(ui::Graphic& target, Color to, float duration);
+    TweenHandle Size(ui::RectTransform& target, Vector2 to, float duration);       // size delta
+    TweenHandle AnchorPos(ui::RectTransform& target, Vector2 to, float duration);  // anchored position
+    TweenHandle Fill(ui::Image& target, float to, float duration);                 // fill amount
+
     // Advances every active tween by deltaTime, or by unscaledDeltaTime for tweens that asked for it.
     void Update(float deltaTime, float unscaledDeltaTime);
     void Update(float deltaTime) { Update(deltaTime, deltaTime); }
@@ -133,8 +160,16 @@ class TweenManager {
     // Grows the pool so that this many tweens can be created without allocating new records.
     void Reserve(std::size_t count);
 
+    // Steps the tweens every frame in the player's Tweens phase, with its scaled and unscaled frame
+    // delta. The hook goes when the manager is destroyed, on Detach, or when the player stops.
+    void Attach(Player& player);
+    void Detach();
+
   private:
     std::shared_ptr<detail::TweenPool> pool_;
+    Player* player_ = nullptr;
+    std::uint64_t hook_ = 0;
+    ScopedConnection stopped_;
 };
 
 }  // namespace engine
