@@ -32,6 +32,25 @@ std::string Quoted(std::string_view name) {
 
 }  // namespace
 
+// The message is only built when something was thrown, so a call costs nothing extra.
+template <typename Fn>
+void SceneManager::Invoke(Component& c, std::string_view step, Fn&& fn) {
+    try {
+        fn(c);
+    } catch (const std::exception& e) {
+        log::Error("Exception in " + c.TypeName() + "." + std::string(step) + " on " +
+                   Quoted(c.gameObject_->Name()) + ": " + e.what());
+    } catch (...) {
+        log::Error("Unknown exception in " + c.TypeName() + "." + std::string(step) + " on " +
+                   Quoted(c.gameObject_->Name()));
+    }
+}
+
+template <typename Fn>
+void SceneManager::Invoke(Component& c, LifecycleStep step, Fn&& fn) {
+    Invoke(c, ToString(step), std::forward<Fn>(fn));
+}
+
 // ---- Scene -------------------------------------------------------------------------------------
 
 Scene::Scene(SceneManager& manager, std::string name, const SceneDefinition* definition, std::uint32_t handle)
@@ -383,8 +402,7 @@ void SceneManager::NotifyParentChanged(GameObject& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
         if (!c.destroyed_) {
-            Guarded(c.TypeName() + ".OnTransformParentChanged on " + Quoted(object.Name()),
-                    [&] { c.OnTransformParentChanged(); });
+            Invoke(c, "OnTransformParentChanged", [](Component& x) { x.OnTransformParentChanged(); });
         }
     }
     for (std::size_t i = 0; i < object.children_.size(); ++i) {
@@ -396,8 +414,7 @@ void SceneManager::NotifyChildrenChanged(GameObject& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
         if (!c.destroyed_) {
-            Guarded(c.TypeName() + ".OnTransformChildrenChanged on " + Quoted(object.Name()),
-                    [&] { c.OnTransformChildrenChanged(); });
+            Invoke(c, "OnTransformChildrenChanged", [](Component& x) { x.OnTransformChildrenChanged(); });
         }
     }
 }
@@ -551,19 +568,6 @@ void SceneManager::DestroyComponentNow(Component& component) {
 }
 
 // ---- SceneManager: life cycle ------------------------------------------------------------------
-
-template <typename Fn>
-void SceneManager::Invoke(Component& c, LifecycleStep step, Fn&& fn) {
-    try {
-        fn(c);
-    } catch (const std::exception& e) {
-        log::Error("Exception in " + c.TypeName() + "." + std::string(ToString(step)) + " on " +
-                   Quoted(c.gameObject_->Name()) + ": " + e.what());
-    } catch (...) {
-        log::Error("Unknown exception in " + c.TypeName() + "." + std::string(ToString(step)) + " on " +
-                   Quoted(c.gameObject_->Name()));
-    }
-}
 
 void SceneManager::ReleaseHeld() {
     if (holdDepth_ > 0 || heldObjects_.empty()) {

@@ -17,6 +17,8 @@
 //                during the frame's input phase.
 //   OnDisable    each time it stops being enabled (disabled, object deactivated, or before destroy).
 //   OnDestroy    once, when destroyed (at the end of the frame Destroy was called in), only if Awake ran.
+//                A destroyed object's subtree first gets every OnDisable, then every OnDestroy, each
+//                depth first with parents before children. Unloading a scene does the same for all of it.
 //
 // Scene content and instantiated recipes are built with the life cycle held: their components exist
 // (so the dependency-injection layer can inject them) before any Awake runs. See SceneManager.

@@ -289,6 +289,8 @@ class SceneManager {
     template <typename Fn>
     void Invoke(Component& c, LifecycleStep step, Fn&& fn);
     template <typename Fn>
+    void Invoke(Component& c, std::string_view step, Fn&& fn);
+    template <typename Fn>
     void ForEachFrameComponent(LifecycleStep step, bool startedOnly, Fn&& fn);
 
     std::vector<std::unique_ptr<SceneDefinition>> definitions_;
@@ -330,6 +332,17 @@ class SceneManager {
     Event<Scene&> sceneUnloading_;
     Event<Scene&> sceneUnloaded_;
 };
+
+// Shorthands that reach the object's own SceneManager.
+inline void Destroy(GameObject& object) {
+    object.Scenes().Destroy(object);
+}
+inline void Destroy(Component& component) {
+    component.Scenes().Destroy(component);
+}
+inline void DontDestroyOnLoad(GameObject& object) {
+    object.Scenes().DontDestroyOnLoad(object);
+}
 
 // ---- templates ---------------------------------------------------------------------------------
 
