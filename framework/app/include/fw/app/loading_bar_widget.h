@@ -1,0 +1,36 @@
+#pragma once
+// The loading scene's bar: animates its fill image toward each requested amount and reports when it
+// is full.
+
+#include <engine/core/component.h>
+#include <engine/di/container.h>
+#include <engine/di/scene_context.h>
+#include <engine/event.h>
+#include <engine/tween/tween.h>
+#include <engine/ui/graphic.h>
+
+namespace fw::app {
+
+// Scene component. Borrows the fill image (a scene object) and the tween manager (project-wide).
+class LoadingBarWidget : public engine::Component, public engine::di::Injectable<LoadingBarWidget> {
+  public:
+    float fillingAnimationDuration = 0.5f;
+    engine::ui::Image* loadingFillImage = nullptr;
+    // Raised when an animation toward 1 or more has run to its end.
+    engine::Event<> OnProgressBarFilled;
+
+    void Construct(engine::TweenManager& tweens) { tweens_ = &tweens; }
+    using InjectMethods = engine::di::Methods<&LoadingBarWidget::Construct>;
+
+    // Stops the running fill animation without completing it, then animates the fill from its current
+    // value to `fillAmount` over fillingAnimationDuration with a cubic ease-in.
+    void UpdateProgress(float fillAmount);
+
+  protected:
+    void OnDestroy() override;
+
+  private:
+    engine::TweenManager* tweens_ = nullptr;
+};
+
+}  // namespace fw::app
