@@ -1,4 +1,5 @@
 #include <engine/core/game_object.h>
+#include <engine/ui/ui_system.h>
 #include <fw/app/tasks/engine_extensions.h>
 
 #include <chrono>
@@ -43,6 +44,14 @@ void SetParentWithResetPosition(engine::Transform& transform, engine::Transform*
     transform.SetLocalRotation(engine::Quaternion::Identity());
     transform.SetLocalPosition(engine::Vector3(0.0f, 0.0f, 0.0f));
     transform.SetLocalScale(engine::Vector3(1.0f, 1.0f, 1.0f));
+}
+
+engine::Vector2 FitIntoView(engine::ui::ScrollRect& scrollRect, const engine::Transform& child) {
+    engine::ui::UiSystem::Of(scrollRect.gameObject().Scenes())->ForceRefresh();
+    const engine::ui::RectTransform* viewport = scrollRect.Viewport();
+    const engine::Vector3 view = viewport != nullptr ? viewport->LocalPosition() : engine::Vector3{};
+    const engine::Vector3 target = child.LocalPosition();
+    return engine::Vector2(-(view.x + target.x), -(view.y + target.y));
 }
 
 }  // namespace fw::app::EngineExtensions

@@ -1,4 +1,6 @@
 #include <engine/core/game_object.h>
+#include <engine/ui/canvas.h>
+#include <engine/ui/ui_system.h>
 #include <fw/app/tasks/engine_extensions.h>
 #include <platform/headless/test_world.h>
 
@@ -111,6 +113,42 @@ TEST_F(EngineExtensionsTest, SetActiveSwitchesTheTransformsObject) {
     EXPECT_FALSE(object.ActiveSelf());
     ee::SetActive(object.transform(), true);
     EXPECT_TRUE(object.ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineExtensionsTest, FitIntoViewLaysOutTheCanvasesBeforeReadingPositions) {
+    using engine::ui::AsRect;
+    using engine::ui::CreateUiObject;
+    engine::GameObject& canvas = CreateUiObject(*scene, "Canvas");
+    canvas.AddComponent<engine::ui::Canvas>();
+    engine::GameObject& scroll = CreateUiObject("Scroll", canvas.transform());
+    auto& scrollRect = scroll.AddComponent<engine::ui::ScrollRect>();
+    AsRect(scroll.transform())->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    AsRect(scroll.transform())->SetSizeDelta({0.0f, 0.0f});
+
+    // The viewport hangs from the top-left corner, so its local position follows the screen's size.
+    engine::ui::RectTransform& viewport = *AsRect(CreateUiObject("Viewport", scroll.transform()).transform());
+    viewport.SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
+    viewport.SetPivot({0.0f, 1.0f});
+    viewport.SetAnchoredPosition({100.0f, -200.0f});
+    scrollRect.SetViewport(&viewport);
+    engine::GameObject& content = CreateUiObject("Content", viewport);
+    scrollRect.SetContent(AsRect(content.transform()));
+    engine::GameObject& item = CreateUiObject("Item", content.transform());
+    item.transform().SetLocalPosition({0.0f, -300.0f, 0.0f});
+
+    auto ui = engine::ui::UiSystem::Of(world.Scenes());
+    ui->SetScreenSize({1080.0f, 1920.0f});
+    ui->ForceRefresh();
+    ui->SetScreenSize({1000.0f, 2000.0f});  // not laid out yet
+
+    const engine::Vector2 position = ee::FitIntoView(scrollRect, item.transform());
+    // Viewport at (-500 + 100, 1000 - 200) on the 1000 x 2000 canvas; item 300 below the content.
+    EXPECT_FLOAT_EQ(position.x, 400.0f);
+    EXPECT_FLOAT_EQ(position.y, -500.0f);
 }
 
 }  // namespace
