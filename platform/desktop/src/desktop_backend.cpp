@@ -235,9 +235,13 @@ void DesktopBackend::Present(engine::Player& player) {
     const auto t0 = std::chrono::steady_clock::now();
     UpdateScreen();
     sceneRenderer_->Render(player.Scenes(), screen_.width, screen_.height);
-    // The surfaceless context has no window framebuffer to copy the frame to.
-    renderer_->EndFrame(window_->Kind() != ContextKind::EglSurfaceless);
-    window_->Swap();
+    // Off-screen nobody sees the window's buffer: the frame stays in the renderer's own framebuffer,
+    // which screenshots read, and the copy and swap are saved.
+    const bool shown = window_->Kind() == ContextKind::SdlWindow;
+    renderer_->EndFrame(shown);
+    if (shown) {
+        window_->Swap();
+    }
     ++presentedFrames_;
     lastRenderMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

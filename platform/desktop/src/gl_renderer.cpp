@@ -894,7 +894,11 @@ void GlRenderer::DrawImage(const UiImage& img) {
                     steps[count++] = along;
                 }
             }
-            std::sort(steps.begin() + 1, steps.begin() + static_cast<std::ptrdiff_t>(count));
+            for (std::size_t i = 2; i < count; ++i) {  // at most four corners: insertion sort
+                for (std::size_t j = i; j > 1 && steps[j - 1] > steps[j]; --j) {
+                    std::swap(steps[j - 1], steps[j]);
+                }
+            }
             steps[count++] = sweep;
             const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
             const auto uvx = [&](float px) { return u0 + (px - x0) * du; };
@@ -996,6 +1000,10 @@ Image GlRenderer::ReadFrame() {
                          img.pixels.begin() + static_cast<std::ptrdiff_t>((img.height - 1 - y) * row));
     }
     return img;
+}
+
+void GlRenderer::Finish() {
+    glFinish();
 }
 
 Font* GlRenderer::DefaultFont() {

@@ -146,6 +146,8 @@ class GlRenderer {
 
     // The last finished frame, top row first. Empty before the first frame.
     Image ReadFrame();
+    // Waits until the GPU (or the software rasteriser's threads) finished every command: for timing.
+    void Finish();
 
     const FrameStats& LastFrameStats() const { return last_; }
     void SetDebugLineVisible(bool visible) { debugLine_ = visible; }
