@@ -1,6 +1,7 @@
 #include "engine/ui/rect_transform.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/ui/canvas.h"
 
@@ -21,11 +22,20 @@ void MarkUiDirty() {
     ++g_uiVersion;
 }
 
+// Exact type checks first: the walk over the UI asks this for every node, and a dynamic_cast costs
+// several times more than comparing type_info.
 RectTransform* AsRect(Transform& transform) {
+    const std::type_info& type = typeid(transform);
+    if (type == typeid(RectTransform)) {
+        return static_cast<RectTransform*>(&transform);
+    }
+    if (type == typeid(Transform)) {
+        return nullptr;
+    }
     return dynamic_cast<RectTransform*>(&transform);
 }
 const RectTransform* AsRect(const Transform& transform) {
-    return dynamic_cast<const RectTransform*>(&transform);
+    return AsRect(const_cast<Transform&>(transform));
 }
 
 RectTransform::RectTransform() = default;

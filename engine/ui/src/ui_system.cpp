@@ -18,9 +18,42 @@ std::unordered_map<const SceneManager*, std::weak_ptr<UiSystem>>& Systems() {
     return systems;
 }
 
-Matrix4x4 LocalMatrix(const Transform& t) {
-    return Matrix4x4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
-}
+// An affine placement (3x3 linear part in columns, plus translation): all a UI walk needs, and much
+// cheaper to compose than a general 4x4 matrix. Unrotated nodes, the usual case, skip the rotation.
+struct Affine {
+    Vector3 cx{1, 0, 0};
+    Vector3 cy{0, 1, 0};
+    Vector3 cz{0, 0, 1};
+    Vector3 t{};
+
+    static Affine Of(const Matrix4x4& m) {
+        return {{m(0, 0), m(1, 0), m(2, 0)},
+                {m(0, 1), m(1, 1), m(2, 1)},
+                {m(0, 2), m(1, 2), m(2, 2)},
+                {m(0, 3), m(1, 3), m(2, 3)}};
+    }
+    static Affine Local(const Transform& tr) {
+        const Vector3 s = tr.LocalScale();
+        const Quaternion q = tr.LocalRotation();
+        Affine a;
+        a.t = tr.LocalPosition();
+        if (q == Quaternion::Identity()) {
+            a.cx = {s.x, 0, 0};
+            a.cy = {0, s.y, 0};
+            a.cz = {0, 0, s.z};
+            return a;
+        }
+        a.cx = q * Vector3(s.x, 0, 0);
+        a.cy = q * Vector3(0, s.y, 0);
+        a.cz = q * Vector3(0, 0, s.z);
+        return a;
+    }
+    Vector3 Apply(Vector3 v) const { return cx * v.x + cy * v.y + cz * v.z; }
+    Vector3 Point(float x, float y) const { return t + cx * x + cy * y; }
+    Affine operator*(const Affine& o) const {
+        return {Apply(o.cx), Apply(o.cy), Apply(o.cz), t + Apply(o.t)};
+    }
+};
 
 // Where an object sits in the hierarchy, for ordering root canvases of equal sorting order.
 struct HierarchyKey {
@@ -141,13 +174,18 @@ struct UiSystem::Walk {
     UiSystem& system;
     int depth = 0;
 
-    void Visit(Transform& t, const Matrix4x4& world, const Rect& rect, GroupState groups, int sortingOrder,
+    // `parentRect` is the parent's rectangle in its own space (empty when it is no RectTransform).
+    void Visit(Transform& t, const Affine& world, const Rect& parentRect, GroupState groups, int sortingOrder,
                bool isRoot) {
         GameObject& go = t.gameObject();
         if (!go.ActiveInHierarchy()) {
             return;
         }
         RectTransform* rt = AsRect(t);
+        Rect rect;
+        if (rt != nullptr) {
+            rect = isRoot ? rt->GetRect() : LocalRect(LayoutSize(rt->layout_, parentRect), rt->layout_.pivot);
+        }
         const CanvasGroup* group = rt != nullptr ? rt->group_ : go.GetComponent<CanvasGroup>();
         if (group != nullptr && group->IsActiveAndEnabled()) {
             if (group->IgnoreParentGroups()) {
@@ -166,47 +204,40 @@ struct UiSystem::Walk {
         const std::size_t count = go.ChildCount();
         for (std::size_t i = 0; i < count; ++i) {
             Transform& child = go.Child(i).transform();
-            const RectTransform* childRect = AsRect(child);
-            const Rect r = childRect != nullptr
-                               ? LocalRect(LayoutSize(childRect->layout_, rt != nullptr ? rect : Rect{}),
-                                           childRect->layout_.pivot)
-                               : Rect{};
-            Visit(child, world * LocalMatrix(child), r, groups, sortingOrder, false);
+            Visit(child, world * Affine::Local(child), rect, groups, sortingOrder, false);
         }
     }
 
-    void Add(Graphic& graphic, GameObject& go, const Matrix4x4& m, const Rect& rect, const GroupState& groups,
+    void Add(Graphic& graphic, GameObject& go, const Affine& m, const Rect& rect, const GroupState& groups,
              int sortingOrder) {
-        UiElement e;
-        e.graphic = &graphic;
-        e.gameObject = &go;
-        e.localRect = rect;
-        e.corners = {m.MultiplyPoint({rect.x, rect.y, 0}), m.MultiplyPoint({rect.x, rect.YMax(), 0}),
-                     m.MultiplyPoint({rect.XMax(), rect.YMax(), 0}),
-                     m.MultiplyPoint({rect.XMax(), rect.y, 0})};
         Color c = graphic.GetColor() * graphic.Tint();
         c.a *= groups.alpha;
-        e.color = c;
-        e.sortingOrder = sortingOrder;
-        e.depth = depth++;
-        e.interactable = groups.interactable;
-        e.raycastable = graphic.RaycastTarget() && groups.blocksRaycasts &&
-                        (system.hitLayer_.empty() || go.Layer() == system.hitLayer_);
+        const std::string& layer = system.hitLayer_;
+        const bool onLayer = layer.empty() || go.Layer() == layer;
         // The screen is the world's x, y plane; the graphic's rectangle lies in its local z = 0 plane.
-        const float a = m(0, 0);
-        const float b = m(0, 1);
-        const float cc = m(1, 0);
-        const float d = m(1, 1);
+        const float a = m.cx.x;
+        const float b = m.cy.x;
+        const float cc = m.cx.y;
+        const float d = m.cy.y;
         const float det = a * d - b * cc;
-        e.invertible = std::fabs(det) > 1e-12f;
-        if (e.invertible) {
-            e.inv[0] = d / det;
-            e.inv[1] = -b / det;
-            e.inv[2] = -cc / det;
-            e.inv[3] = a / det;
-        }
-        e.origin = {m(0, 3), m(1, 3)};
-        system.elements_.push_back(e);
+        const bool invertible = std::fabs(det) > 1e-12f;
+        const float k = invertible ? 1.0f / det : 0.0f;
+        // Built in one go: this runs for every graphic on every rebuild.
+        system.elements_.push_back(UiElement{
+            .graphic = &graphic,
+            .gameObject = &go,
+            .corners = {m.Point(rect.x, rect.y), m.Point(rect.x, rect.YMax()),
+                        m.Point(rect.XMax(), rect.YMax()), m.Point(rect.XMax(), rect.y)},
+            .localRect = rect,
+            .color = c,
+            .sortingOrder = sortingOrder,
+            .depth = depth++,
+            .raycastable = graphic.RaycastTarget() && groups.blocksRaycasts && onLayer,
+            .interactable = groups.interactable,
+            .inv = {d * k, -b * k, -cc * k, a * k},
+            .origin = {m.t.x, m.t.y},
+            .invertible = invertible,
+        });
     }
 };
 
@@ -236,11 +267,15 @@ void UiSystem::Rebuild() {
         }
         const GameObject* parent = rt->gameObject().Parent();
         const GroupState above = parent != nullptr ? EffectiveGroupState(*parent) : GroupState{};
-        walk.Visit(*rt, rt->LocalToWorldMatrix(), rt->GetRect(), above, c->SortingOrder(), true);
+        walk.Visit(*rt, Affine::Of(rt->LocalToWorldMatrix()), Rect{}, above, c->SortingOrder(), true);
     }
-    std::sort(elements_.begin(), elements_.end(), [](const UiElement& a, const UiElement& b) {
+    // Already in order unless a nested canvas overrides its sorting.
+    const auto backToFront = [](const UiElement& a, const UiElement& b) {
         return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.depth < b.depth;
-    });
+    };
+    if (!std::is_sorted(elements_.begin(), elements_.end(), backToFront)) {
+        std::sort(elements_.begin(), elements_.end(), backToFront);
+    }
     builtEpoch_ = epoch_;
     builtVersion_ = UiVersion();
 }

@@ -1,0 +1,78 @@
+// Hit testing cost over 500 UI elements (target: at most 20 microseconds per hit test), both in the
+// steady state (layout unchanged since the last test) and with the layout rebuilt first (the first hit
+// test of a frame, or after a UI change).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/ui.h"
+#include "platform/headless/test_world.h"
+
+namespace {
+
+using namespace engine;
+
+// Three canvases of windows with panels and 20 x 8 grids of images: 500 graphics in all.
+struct UiScene {
+    platform::headless::TestWorld world;
+    std::unique_ptr<ui::EventSystem> events;
+
+    UiScene() {
+        world.RegisterScene("Bench", [](Scene&) {});
+        Scene& scene = *world.LoadScene("Bench");
+        events = std::make_unique<ui::EventSystem>(world.Player());
+        int made = 0;
+        for (int c = 0; c < 3 && made < 500; ++c) {
+            auto& canvas = ui::CreateUiObject(scene, "Canvas" + std::to_string(c)).AddComponent<ui::Canvas>();
+            canvas.SetSortingOrder(c);
+            auto& window =
+                static_cast<ui::RectTransform&>(ui::CreateUiObject("Window", canvas.transform()).transform());
+            window.SetAnchors({0, 0}, {1, 1});
+            window.SetSizeDelta({-40, -40});
+            window.gameObject().AddComponent<ui::CanvasGroup>();
+            window.gameObject().AddComponent<ui::Image>();
+            ++made;
+            for (int i = 0; i < 170 && made < 500; ++i, ++made) {
+                auto& cell = static_cast<ui::RectTransform&>(ui::CreateUiObject("Cell", window).transform());
+                cell.SetAnchors({0, 0}, {0, 0});
+                cell.SetPivot({0, 0});
+                cell.SetSizeDelta({50, 90});
+                cell.SetAnchoredPosition(
+                    {static_cast<float>((i % 20) * 50), static_cast<float>((i / 20) * 100)});
+                cell.gameObject().AddComponent<ui::Image>();
+            }
+        }
+        world.Step();
+    }
+};
+
+void BM_RaycastAll500Steady(benchmark::State& state) {
+    UiScene ui;
+    std::vector<ui::RaycastResult> hits;
+    hits.reserve(16);
+    ui.events->RaycastAll({300, 300}, hits);
+    for (auto _ : state) {
+        ui.events->RaycastAll({300, 300}, hits);
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["elements"] = static_cast<double>(ui.events->System().Elements().size());
+    state.counters["hits"] = static_cast<double>(hits.size());
+}
+BENCHMARK(BM_RaycastAll500Steady)->Unit(benchmark::kMicrosecond);
+
+void BM_RaycastAll500AfterChange(benchmark::State& state) {
+    UiScene ui;
+    std::vector<ui::RaycastResult> hits;
+    hits.reserve(16);
+    for (auto _ : state) {
+        ui::MarkUiDirty();
+        ui.events->RaycastAll({300, 300}, hits);
+        benchmark::DoNotOptimize(hits.data());
+    }
+}
+BENCHMARK(BM_RaycastAll500AfterChange)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
