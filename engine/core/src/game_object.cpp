@@ -72,7 +72,7 @@ void Component::SetEnabled(bool enabled) {
         manager.DisableComponent(*this);
     } else if (gameObject_->ActiveInHierarchy()) {
         if (manager.LifecycleHeld()) {
-            manager.heldObjects_.emplace_back(gameObject_);
+            manager.Hold(*gameObject_);
         } else if (awoken_) {
             manager.EnableComponent(*this);
         } else {
@@ -120,7 +120,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
     SceneManager& manager = Scenes();
     if (activeInHierarchy_) {
         if (manager.LifecycleHeld()) {
-            manager.heldObjects_.emplace_back(this);
+            manager.Hold(*this);
         } else {
             manager.AwakenComponent(ref);
         }
@@ -147,7 +147,7 @@ void GameObject::InstallTransform(std::unique_ptr<Transform> transform) {
     components_.insert(components_.begin(), std::move(transform));
     if (wasAwake && activeInHierarchy_) {
         if (manager.LifecycleHeld()) {
-            manager.heldObjects_.emplace_back(this);
+            manager.Hold(*this);
         } else {
             manager.AwakenComponent(ref);
         }

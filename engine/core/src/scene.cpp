@@ -89,7 +89,7 @@ GameObject& Scene::NewObject(std::string name, Transform* parent, std::unique_pt
     SceneManager& manager = *target.manager_;
     if (ref.activeInHierarchy_) {
         if (manager.LifecycleHeld()) {
-            manager.heldObjects_.emplace_back(&ref);
+            manager.Hold(ref);
         } else {
             manager.AwakenSubtree(ref);
         }
@@ -116,7 +116,6 @@ SceneManager::SceneManager() : survivors_(new Scene(*this, "DontDestroyOnLoad", 
     frameList_.reserve(1024);
     startQueue_.reserve(256);
     pendingDestroy_.reserve(64);
-    heldObjects_.reserve(64);
 }
 
 SceneManager::~SceneManager() {
@@ -199,11 +198,12 @@ Scene& SceneManager::CreateScene(const SceneDefinition& definition, LoadSceneMod
 }
 
 void SceneManager::ActivateScene(Scene& scene) {
-    ++holdDepth_;
+    PushHold();
     Guarded("Building scene " + Quoted(scene.name_), [&] { scene.definition_->build(scene); });
     Guarded("SceneActivated handler of scene " + Quoted(scene.name_), [&] { sceneActivated_.Raise(scene); });
-    --holdDepth_;
-    ReleaseHeld();
+    // A scene is whole once activated: it wakes now even when loaded from inside another hold (a splash
+    // scene's flow loading the next scene while its own container is built).
+    PopHold(true);
     if (scene.loaded_) {
         Guarded("SceneLoaded handler of scene " + Quoted(scene.name_), [&] { sceneLoaded_.Raise(scene); });
     }
@@ -432,13 +432,12 @@ void SceneManager::DontDestroyOnLoad(GameObject& object) {
 
 GameObject& SceneManager::Instantiate(const Recipe& recipe, Transform* parent) {
     Scene& scene = parent != nullptr ? parent->GetScene() : (active_ != nullptr ? *active_ : *survivors_);
-    ++holdDepth_;
+    PushHold();
     GameObject* root = nullptr;
     try {
         root = &recipe(scene, parent);
     } catch (...) {
-        --holdDepth_;
-        ReleaseHeld();
+        PopHold(false);
         throw;
     }
     for (std::size_t i = 0; i < instantiateHooks_.size(); ++i) {
@@ -447,8 +446,8 @@ GameObject& SceneManager::Instantiate(const Recipe& recipe, Transform* parent) {
             Guarded("Instantiate hook on " + Quoted(root->Name()), [&] { hook(*root); });
         }
     }
-    --holdDepth_;
-    ReleaseHeld();
+    // Made while a scene is being built: it wakes with that scene, after its injection.
+    PopHold(false);
     return *root;
 }
 
@@ -569,20 +568,26 @@ void SceneManager::DestroyComponentNow(Component& component) {
 
 // ---- SceneManager: life cycle ------------------------------------------------------------------
 
-void SceneManager::ReleaseHeld() {
-    if (holdDepth_ > 0 || heldObjects_.empty()) {
+void SceneManager::Hold(GameObject& object) {
+    holds_.back().emplace_back(&object);
+}
+
+void SceneManager::PushHold() {
+    holds_.emplace_back();
+}
+
+void SceneManager::PopHold(bool independent) {
+    std::vector<WeakRef<GameObject>> held = std::move(holds_.back());
+    holds_.pop_back();
+    if (!independent && !holds_.empty()) {
+        auto& outer = holds_.back();
+        outer.insert(outer.end(), held.begin(), held.end());
         return;
     }
-    std::vector<WeakRef<GameObject>> held;
-    held.swap(heldObjects_);
     for (const auto& ref : held) {
         if (GameObject* o = ref.Get()) {
             AwakenSubtree(*o);
         }
-    }
-    if (heldObjects_.empty()) {
-        held.clear();
-        heldObjects_.swap(held);  // keep the capacity
     }
 }
 
@@ -604,7 +609,7 @@ void SceneManager::RefreshActive(GameObject& object) {
     if (!now) {
         DisableSubtree(object);
     } else if (LifecycleHeld()) {
-        heldObjects_.emplace_back(&object);
+        Hold(object);
     } else {
         AwakenSubtree(object);
     }

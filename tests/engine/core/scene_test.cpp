@@ -24,8 +24,11 @@ class SceneTest : public ::testing::Test {
         }
         auto& scenes = world.Scenes();
         connections.push_back(scenes.SceneActivated().Add([this](Scene& s) {
-            auto* r = s.Root(0).GetComponent<Recorder>();
-            journal.push_back("activated " + s.Name() + (r->HasAwoken() ? " (awake)" : " (not awake)"));
+            auto* r = s.FindFirstObjectOfType<Recorder>(true);
+            journal.push_back("activated " + s.Name() +
+                              (r == nullptr     ? ""
+                               : r->HasAwoken() ? " (awake)"
+                                                : " (not awake)"));
         }));
         connections.push_back(
             scenes.SceneLoaded().Add([this](Scene& s) { journal.push_back("loaded " + s.Name()); }));
@@ -197,6 +200,45 @@ TEST_F(SceneTest, AHeldLoadKeepsLaterLoadsWaiting) {
     world.Step(1);
     EXPECT_TRUE(second->IsDone());
     EXPECT_THAT(LoadedNames(), ElementsAre("Loading", "Ui"));
+}
+
+TEST_F(SceneTest, SceneLoadedFromAnActivationHandlerWakesBeforeItsLoadedEvent) {
+    // The splash flow: while the splash scene's container is built, its initializer loads "Loading".
+    world.RegisterScene("Splash",
+                        [this](Scene& s) { s.CreateGameObject("Splash").AddComponent<Recorder>(journal); });
+    engine::ScopedConnection flow = world.Scenes().SceneActivated().Add([this](Scene& s) {
+        if (s.Name() == "Splash") {
+            world.Scenes().LoadScene("Loading");
+        }
+    });
+    world.Scenes().LoadScene("Splash");
+    EXPECT_THAT(LoadedNames(), ElementsAre("Loading"));
+    EXPECT_THAT(journal, ElementsAre("activated Splash (not awake)", "unloading Splash", "unloaded Splash",
+                                     "build Loading", "activated Loading (not awake)", "LoadingRoot.Awake",
+                                     "LoadingRoot.OnEnable", "loaded Loading"));
+}
+
+TEST_F(SceneTest, RecipesInstantiatedWhileBuildingWakeWithTheSceneAfterActivation) {
+    engine::Recipe recipe = [this](Scene& s, engine::Transform* parent) -> engine::GameObject& {
+        auto& go = s.CreateGameObject("Spawned", parent);
+        go.AddComponent<Recorder>(journal);
+        return go;
+    };
+    world.RegisterScene("Spawner", [&recipe](Scene& s) {
+        s.CreateGameObject("First");
+        s.Manager().Instantiate(recipe);
+    });
+    engine::ScopedConnection seen = world.Scenes().SceneActivated().Add([this](Scene& s) {
+        if (s.Name() == "Spawner") {
+            journal.push_back("spawner activated");
+        }
+    });
+    journal.clear();
+    world.Scenes().LoadScene("Spawner");
+    Journal mine;
+    std::copy_if(journal.begin(), journal.end(), std::back_inserter(mine),
+                 [](const std::string& e) { return e.rfind("Spawned", 0) == 0 || e == "spawner activated"; });
+    EXPECT_THAT(mine, ElementsAre("spawner activated", "Spawned.Awake", "Spawned.OnEnable"));
 }
 
 TEST_F(SceneTest, LoadSceneFromInsideAnUpdateIsSafe) {

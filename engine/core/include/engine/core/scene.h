@@ -268,7 +268,8 @@ class SceneManager {
     void Finish(AsyncOperation& op);
 
     // Life cycle.
-    bool LifecycleHeld() const { return holdDepth_ > 0; }
+    bool LifecycleHeld() const { return !holds_.empty(); }
+    void Hold(GameObject& object);
     void RefreshActive(GameObject& object);  // recomputes activeInHierarchy_ of the subtree
     void AwakenSubtree(GameObject& object);
     void AwakenComponent(Component& component);
@@ -282,7 +283,9 @@ class SceneManager {
     void Reparent(GameObject& object, GameObject* newParent, Scene& target);
     void NotifyParentChanged(GameObject& object);
     void NotifyChildrenChanged(GameObject& object);
-    void ReleaseHeld();
+    void PushHold();
+    // Wakes what the hold collected, or hands it to the enclosing hold unless `independent`.
+    void PopHold(bool independent);
     const SceneDefinition* Lookup(std::string_view name) const;
     void Compact();
 
@@ -302,8 +305,8 @@ class SceneManager {
     std::vector<std::shared_ptr<AsyncOperation>> operations_;
     int loadFrames_ = 3;
 
-    int holdDepth_ = 0;
-    std::vector<WeakRef<GameObject>> heldObjects_;  // changed while held, awaiting their life cycle
+    // One entry per scene build or recipe running: objects changed meanwhile, awaiting their life cycle.
+    std::vector<std::vector<WeakRef<GameObject>>> holds_;
 
     std::vector<Component*> frameList_;  // enabled components, in enable order; null = hole
     std::size_t frameHoles_ = 0;
