@@ -110,6 +110,10 @@ class WindowsSystemInstaller : public engine::di::Installer {
     WindowsSystemInstaller(std::shared_ptr<WindowsViewContainer> windowsViewContainer,
                            engine::ui::RectTransform* viewsRoot);
 
+    // The views root lives in the scene, which is built after the installer is made: the scene's
+    // recipe hands it over here before the scene's container is built.
+    void SetViewsRoot(engine::ui::RectTransform* viewsRoot) { viewsRoot_ = viewsRoot; }
+
     void InstallBindings(engine::di::Container& container) override;
 
   private:
