@@ -181,7 +181,20 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
     }
     gl_.SetLight(light);
 
-    for (engine::Camera* camera : engine::Camera::All()) {
+    // Camera::All() sorts with a temporary buffer on every call; gathering here keeps the frame off the
+    // heap. Same set and order: enabled cameras on active objects, by depth, ties in hierarchy order.
+    cameras_.clear();
+    for (std::size_t i = 0; i < scenes.SceneCount(); ++i) {
+        scenes.GetSceneAt(i).FindObjectsOfType(cameras_);
+    }
+    scenes.SurvivorScene().FindObjectsOfType(cameras_);
+    std::erase_if(cameras_, [](const engine::Camera* c) { return !c->IsActiveAndEnabled(); });
+    for (std::size_t i = 1; i < cameras_.size(); ++i) {
+        for (std::size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j) {
+            std::swap(cameras_[j - 1], cameras_[j]);
+        }
+    }
+    for (engine::Camera* camera : cameras_) {
         if (camera->targetTexture) {
             continue;  // off-screen targets are kept by the model; the window shows the screen cameras
         }

@@ -1,0 +1,122 @@
+// Drawing a steady frame must not touch the heap: caches are filled, buffers keep their capacity. This
+// binary counts every global operator new while frames run, so it lives apart from the other tests.
+#include <gtest/gtest.h>
+
+#include <engine/core/player.h>
+#include <engine/render/camera.h>
+#include <engine/render/material.h>
+#include <engine/render/mesh_primitives.h>
+#include <engine/render/particle_system.h>
+#include <engine/render/renderer.h>
+#include <engine/render/texture.h>
+#include <engine/ui/ui.h>
+#include <platform/desktop/desktop_backend.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "gl_fixture.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using engine::Color;
+
+void Build(engine::Scene& scene) {
+    auto& camObj = scene.CreateGameObject("Camera");
+    camObj.transform().SetPosition({0, 0, -5});
+    camObj.AddComponent<engine::Camera>().clearFlags = engine::CameraClearFlags::Skybox;
+    scene.CreateGameObject("Sun").AddComponent<engine::Light>();
+
+    auto texture = engine::Texture2D::Create(8, 8, "checker");
+    auto material = engine::Material::Create("Standard");
+    material->SetMainTexture(texture);
+    material->SetMainTextureOffset({0.25f, 0});
+    auto& cube = scene.CreateGameObject("Cube");
+    cube.AddComponent<engine::MeshFilter>(engine::MeshPrimitives::Cube());
+    cube.AddComponent<engine::MeshRenderer>(material);
+    auto glass = engine::Material::Create("Unlit/Color");
+    glass->SetMainColor(Color(1, 1, 1, 0.4f));
+    glass->SetRenderQueue(engine::render_queue::kTransparent);
+    auto& pane = scene.CreateGameObject("Pane");
+    pane.AddComponent<engine::MeshFilter>(engine::MeshPrimitives::Quad(2, 2));
+    pane.AddComponent<engine::MeshRenderer>(glass);
+    auto& sparks = scene.CreateGameObject("Sparks").AddComponent<engine::ParticleSystem>();
+    sparks.Emit(20);
+
+    auto& canvasObj = engine::ui::CreateUiObject(scene, "Hud");
+    canvasObj.AddComponent<engine::ui::Canvas>();
+    auto& bar = engine::ui::CreateUiObject("Bar", canvasObj.transform());
+    auto& fill = bar.AddComponent<engine::ui::Image>();
+    fill.SetType(engine::ui::ImageType::Filled);
+    fill.SetFillMethod(engine::ui::FillMethod::Radial360);
+    fill.SetFillAmount(0.4f);
+    auto& label = engine::ui::CreateUiObject("Label", canvasObj.transform());
+    label.AddComponent<engine::ui::Text>("Distance 42 m");
+}
+
+TEST(DesktopSteadyFrame, DrawsWithoutHeapAllocation) {
+    platform::desktop::DesktopOptions options;
+    options.window.mode = platform::desktop::DisplayMode::Offscreen;
+    options.window.width = 90;
+    options.window.height = 160;
+    options.debugLine = true;
+    std::string error;
+    auto backend = platform::desktop::DesktopBackend::Create(options, error);
+    if (!backend) {
+        GTEST_SKIP() << "no GL context can be created here: " << error;
+    }
+    platform::desktop::testing::PinGlDrivers();
+    engine::ApplicationSettings settings;
+    settings.targetFrameRate = 0;
+    engine::Player player(*backend, settings);
+    player.Scenes().RegisterScene("Steady", Build);
+    ASSERT_NE(player.Scenes().LoadScene("Steady"), nullptr);
+    for (int i = 0; i < 5; ++i) {
+        player.RunFrame();
+    }
+    // Only the drawing is measured: the engine's own frame has its own test.
+    g_allocations = 0;
+    for (int i = 0; i < 10; ++i) {
+        g_counting = true;
+        backend->Present(player);
+        g_counting = false;
+    }
+    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_GT(backend->LastFrameStats().drawCalls, 3);
+}
+
+}  // namespace
