@@ -38,19 +38,29 @@ void EventSystem::Attach(Player& player) {
         system_->SetScreenSize({static_cast<float>(screen.width), static_cast<float>(screen.height)});
         Process(player_->GetInput());
     });
+    // Placement changes made during the frame through the plain Transform API (a lever rotated in
+    // Update, a tween) reach the draw list: the renderer's query after this rebuilds it.
+    renderHook_ = player.AddFrameHook(FramePhase::Render, [this] { system_->NewFrame(); });
     // A player that stops first takes its hooks with it; forget ours so Detach does not touch it.
     stopped_ = player.Stopped().Add([this] {
         player_ = nullptr;
         hook_ = 0;
+        renderHook_ = 0;
     });
 }
 
 void EventSystem::Detach() {
-    if (player_ != nullptr && hook_ != 0) {
-        player_->RemoveFrameHook(hook_);
+    if (player_ != nullptr) {
+        if (hook_ != 0) {
+            player_->RemoveFrameHook(hook_);
+        }
+        if (renderHook_ != 0) {
+            player_->RemoveFrameHook(renderHook_);
+        }
     }
     player_ = nullptr;
     hook_ = 0;
+    renderHook_ = 0;
     stopped_.Disconnect();
 }
 

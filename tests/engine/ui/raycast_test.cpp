@@ -112,3 +112,31 @@ TEST_F(RaycastTest, DrawListIsBackToFrontWithScreenCornersAndDestroyedObjectsLea
 
 }  // namespace
 }  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+
+// Moves its object through the plain Transform API during Update, as gameplay code does.
+class Slide : public Component {
+  protected:
+    void Update() override { transform().SetPosition(transform().Position() + Vector3{100, 0, 0}); }
+};
+
+TEST_F(RaycastTest, DrawListAtRenderTimeSeesMovesMadeInThatFramesUpdate) {
+    Canvas& canvas = MakeCanvas("Root");
+    Image& image = MakeImage(canvas.transform(), "Moving", Rect(0, 0, 10, 10));
+    world.Step();  // the frame's hit test cache is built in its input phase
+    image.gameObject().AddComponent<Slide>();
+    std::vector<float> drawnX;
+    world.Player().AddFrameHook(FramePhase::Render,
+                                [&] { drawnX.push_back(events->System().Elements()[0].corners[0].x); });
+    // A press and a release hit-test in the input phase of each frame, before Update moves the image.
+    world.Touch(1, {900, 900}, TouchPhase::Began);
+    world.Step();
+    world.Touch(1, {900, 900}, TouchPhase::Ended);
+    world.Step();
+    EXPECT_EQ(drawnX, (std::vector<float>{100, 200}));
+}
+
+}  // namespace
+}  // namespace engine::ui

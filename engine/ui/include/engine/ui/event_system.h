@@ -12,9 +12,9 @@
 // A press and release within one frame is a click too.
 //
 // Ownership: one per Player (or per test world). Attach() registers a hook on the Player's Input
-// phase; the hook is removed when the EventSystem is destroyed or the Player stops. Targets are held
-// as WeakRefs, so destroying a pressed object mid-gesture is safe. The most recently created live
-// EventSystem is EventSystem::Current().
+// phase (and one on its Render phase that marks the UI for a fresh draw list); the hook is removed when the
+// EventSystem is destroyed or the Player stops. Targets are held as WeakRefs, so destroying a pressed object
+// mid-gesture is safe. The most recently created live EventSystem is EventSystem::Current().
 
 #include <engine/core/input.h>
 #include <engine/core/object.h>
@@ -82,6 +82,7 @@ class EventSystem {
     std::shared_ptr<UiSystem> system_;
     Player* player_ = nullptr;
     Player::HookId hook_ = 0;
+    Player::HookId renderHook_ = 0;
     ScopedConnection stopped_;
     std::array<Pointer, Input::kMaxTouches> pointers_{};
     std::vector<RaycastResult> hits_;
