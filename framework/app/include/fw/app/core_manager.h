@@ -1,6 +1,8 @@
 #pragma once
 // Holder of the gameplay core: the game scene's state machine creates, initializes and steps it.
 
+#include <fw/states/core_manager.h>
+
 #include <engine/di/container.h>
 
 namespace fw::app {
@@ -14,14 +16,8 @@ class ICoreGameplay {
     virtual void Update() = 0;
 };
 
-class ICoreManager {
-  public:
-    virtual ~ICoreManager() = default;
-    virtual void CreateReferences() = 0;
-    virtual void Initialize() = 0;
-    virtual void Update() = 0;
-    virtual bool IsInitialize() const = 0;
-};
+// The role the game scene's state machine drives.
+using ICoreManager = states::ICoreManager;
 
 // Single in the game scene. Borrows the gameplay core, which its container owns.
 class CoreManager final : public ICoreManager {
@@ -45,7 +41,7 @@ class CoreManager final : public ICoreManager {
             GamePlay->Update();
         }
     }
-    bool IsInitialize() const override { return isInitialize_; }
+    bool IsInitialize() const { return isInitialize_; }
 
     ICoreGameplay* GamePlay;
 
