@@ -179,9 +179,7 @@ Scene* SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
         return nullptr;
     }
     if (mode == LoadSceneMode::Single) {
-        while (!loaded_.empty()) {
-            UnloadNow(*loaded_.back());
-        }
+        UnloadLoadedScenes();
     }
     Scene& scene = CreateScene(*definition, mode);
     ActivateScene(scene);
@@ -209,10 +207,23 @@ void SceneManager::ActivateScene(Scene& scene) {
     }
 }
 
-void SceneManager::UnloadNow(Scene& scene) {
-    if (!scene.loaded_) {
-        return;
+void SceneManager::UnloadLoadedScenes() {
+    // A snapshot: handlers run meanwhile may load or unload scenes themselves.
+    std::vector<Scene*> scenes;
+    scenes.reserve(loaded_.size());
+    for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) {
+        scenes.push_back(it->get());
     }
+    for (Scene* scene : scenes) {
+        UnloadNow(*scene);
+    }
+}
+
+void SceneManager::UnloadNow(Scene& scene) {
+    if (!scene.loaded_ || scene.unloading_) {
+        return;  // an OnDestroy or handler asked again while this unload runs
+    }
+    scene.unloading_ = true;
     Guarded("SceneUnloading handler of scene " + Quoted(scene.name_), [&] { sceneUnloading_.Raise(scene); });
     scene.lifetime_.Cancel();
     for (std::size_t i = 0; i < scene.roots_.size(); ++i) {
@@ -229,6 +240,7 @@ void SceneManager::UnloadNow(Scene& scene) {
         }
         scene.roots_.clear();
         scene.loaded_ = true;
+        scene.unloading_ = false;
         return;
     }
     auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& s) { return s.get() == &scene; });
@@ -243,9 +255,7 @@ void SceneManager::UnloadNow(Scene& scene) {
 }
 
 void SceneManager::UnloadAll() {
-    while (!loaded_.empty()) {
-        UnloadNow(*loaded_.back());
-    }
+    UnloadLoadedScenes();
     UnloadNow(*survivors_);
     for (auto& op : operations_) {
         if (!op->done_) {
@@ -342,9 +352,7 @@ void SceneManager::ActivateLoad(SceneLoadOperation& op) {
         return;
     }
     if (op.mode_ == LoadSceneMode::Single) {
-        while (!loaded_.empty()) {
-            UnloadNow(*loaded_.back());
-        }
+        UnloadLoadedScenes();
     }
     Scene& scene = CreateScene(*definition, op.mode_);
     op.scene_ = &scene;

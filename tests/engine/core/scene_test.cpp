@@ -251,4 +251,16 @@ TEST_F(SceneTest, LoadSceneFromInsideAnUpdateIsSafe) {
     EXPECT_EQ(world.Scenes().FindFirstObjectOfType<Switcher>(true), nullptr);
 }
 
+TEST_F(SceneTest, LoadingAgainFromAnOnDestroyDuringUnloadDoesNotRecurse) {
+    struct Reloader : engine::Component {
+        void OnDestroy() override { Scenes().LoadScene("Ui"); }
+    };
+    world.Scenes().LoadScene("Loading")->CreateGameObject("R").AddComponent<Reloader>();
+    world.Scenes().LoadScene("Game");
+    world.Step(1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "unloaded Loading"), 1);
+    EXPECT_EQ(world.Scenes().GetSceneByName("Game"), world.Scenes().GetActiveScene());
+    EXPECT_NE(world.Scenes().GetSceneByName("Game"), nullptr);
+}
+
 }  // namespace

@@ -105,6 +105,7 @@ class Scene {
     const SceneDefinition* definition_;
     std::uint32_t handle_;
     bool loaded_ = true;
+    bool unloading_ = false;
     std::vector<std::unique_ptr<GameObject>> roots_;
     CancellationSource lifetime_;
 };
@@ -264,6 +265,7 @@ class SceneManager {
     Scene& CreateScene(const SceneDefinition& definition, LoadSceneMode mode);
     void ActivateScene(Scene& scene);
     void UnloadNow(Scene& scene);
+    void UnloadLoadedScenes();
     void ActivateLoad(SceneLoadOperation& op);
     void Finish(AsyncOperation& op);
 
