@@ -79,6 +79,10 @@ RectLayout RectTransform::Layout() const {
 }
 
 void RectTransform::ChangeLayout(const RectLayout& next) {
+    if (next.anchorMin == layout_.anchorMin && next.anchorMax == layout_.anchorMax &&
+        next.pivot == layout_.pivot && next.sizeDelta == layout_.sizeDelta) {
+        return;  // sliders and fitters write the same layout every frame; keep the UI caches
+    }
     const Rect parentRect = ParentRect();
     const Vector3 p = LocalPosition();
     const Vector2 anchored = AnchoredPositionFor({p.x, p.y}, layout_, parentRect);

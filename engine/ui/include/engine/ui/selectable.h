@@ -6,6 +6,9 @@
 // The control tints its target graphic for the renderer (normal, pressed, disabled colours) through
 // Graphic::SetTint, so the graphic's own colour stays what the game set.
 //
+// Subclasses that override Update, OnEnable, OnDisable or Awake call the Selectable version too: they
+// keep the tint and the pressed state.
+//
 // Ownership: components owned by their GameObject. The target graphic, fill and handle rectangles are
 // borrowed: they usually sit in the control's own subtree; a reference to a destroyed one reads as null.
 
