@@ -6,9 +6,13 @@
 // frame step. ExecuteFrame is the machine's per-frame entry; it applies the life time and the
 // throttling and then calls the state's own Execute.
 //
+// Injection: SceneStateBase declares its injected fields (CoreApi, WindowManager, StateManager); a
+// concrete state that the scene's container should inject also derives from
+// engine::di::Injectable<Self>, so the injection code is generated where the windows manager is a
+// complete type (the state machine sits below the window systems and only names it).
+//
 // Ownership: a state is a component owned by its GameObject; the machine only refers to it. The
-// injected collaborators (CoreApi, WindowManager, StateManager) belong to the scene's container and
-// outlive the state.
+// injected collaborators belong to the scene's container and outlive the state.
 
 #include <fw/states/core_manager.h>
 

@@ -20,6 +20,7 @@
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>
+#include <engine/di/scene_context.h>
 #include <engine/log.h>
 
 #include <functional>
@@ -78,7 +79,7 @@ class SceneStatesManager : public engine::Component {
     std::vector<Entry> states_;
 };
 
-class GameStatesManager : public SceneStatesManager {
+class GameStatesManager : public SceneStatesManager, public engine::di::Injectable<GameStatesManager> {
   public:
     // The state activated (with a DefaultSceneStateParams) when the machine wakes.
     template <class TState>
