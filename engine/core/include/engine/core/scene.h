@@ -125,7 +125,8 @@ class AsyncOperation {
     const std::string& Error() const { return error_; }
     const std::string& SceneName() const { return sceneName_; }
 
-    // True by default. While false a load waits at 0.9 after loading; operations started after it wait too.
+    // True by default. While false a load waits at 0.9 after loading, and so do loads started after it
+    // (unloads do not wait).
     bool AllowSceneActivation() const { return allowActivation_; }
     void SetAllowSceneActivation(bool allow) { allowActivation_ = allow; }
 

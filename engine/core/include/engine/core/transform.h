@@ -75,8 +75,8 @@ class Transform : public Component {
 
     // Hierarchy. SetParent(nullptr) makes the object a root of its scene. With worldPositionStays the
     // world position, rotation and (lossy) scale are kept; without it the local values are kept.
-    // Parenting under itself or a descendant, or across scenes' survival rules, is refused with an
-    // error logged that names both objects.
+    // Parenting under itself or a descendant is refused with an error logged that names both objects.
+    // Under a parent in another scene the object (with its subtree) moves to that scene.
     Transform* Parent() const;
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform& Root() const;

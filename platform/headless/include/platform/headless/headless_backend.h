@@ -34,7 +34,7 @@ class HeadlessBackend final : public engine::Backend {
     void QueueFocus(bool hasFocus);
     void QueuePause(bool paused);
     void QueueQuit();
-    // Events queued for later frames go one frame later each; Click uses it for down, then up.
+    // Events queued after this call wait for the frame after (TestWorld::Click: press, break, release).
     void QueueNextFrame();
 
     // ---- descriptions ----
