@@ -7,16 +7,15 @@
 
 #include <stdexcept>
 #include <string>
+#include <engine/json/asset_reader.h>
+
 #include <string_view>
 #include <utility>
 
 namespace fw::settings {
 
 // A configuration asset that could not be read; the message names the source, the member and the reason.
-class AssetError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+using engine::json::AssetError;
 
 class SettingsDataConfig {
   public:

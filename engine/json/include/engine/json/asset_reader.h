@@ -1,15 +1,12 @@
 #pragma once
-// Reads a configuration asset of this module (the same rules as the level assets' reader, kept private
-// here so that the settings module needs no level code). Reads a designer-set JSON document into a record
-// that declares its members with Fields, as the save records do (see <engine/json/serializer.h>).
+// Reads a configuration asset (a designer-set JSON document) into a record that declares its members
+// with Fields, as the save records do (see <engine/json/serializer.h>).
 //
 // Stricter than a save-file merge, because a typo in an asset is a designer's mistake to report, not an
 // old file to tolerate: a member the record does not declare is an error, a member of the wrong type is
 // an error, and a record may add its own checks with `void Validate(AssetIssues&) const`. Members left
 // out keep their defaults. Every problem is collected, then one AssetError lists them all, each naming
 // the source and the member path ("LevelReward.json: member \"Multiplier\": must be at least 1").
-
-#include <fw/settings/settings_config.h>
 
 #include <engine/json/serializer.h>
 #include <engine/json/value.h>
@@ -22,7 +19,12 @@
 #include <type_traits>
 #include <vector>
 
-namespace fw::settings::detail {
+namespace engine::json {
+
+class AssetError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Problems found in one asset, each as `member "<path>": <reason>`.
 class AssetIssues {
@@ -152,4 +154,4 @@ T ReadAsset(std::string_view text, std::string_view source) {
     return asset;
 }
 
-}  // namespace fw::settings::detail
+}  // namespace engine::json
