@@ -5,6 +5,9 @@
 #include <fw/app/loading_bar_widget.h>
 #include <fw/app/root_vfx.h>
 #include <fw/app/scene_loader.h>
+#include <fw/levels/level_services.h>
+#include <fw/profile/user_profile_model.h>
+#include <fw/settings/vibration_controller.h>
 
 #include <engine/core/game_object.h>
 #include <engine/render/camera.h>
@@ -136,7 +139,10 @@ AppRoot::AppRoot(engine::Player& player, AppRootOptions options)
         std::make_shared<EngineServicesInstaller>(player, tweens_, resources_),
         std::make_shared<SaveSystemInstaller>(),
         std::make_shared<ProjectServicesInstaller>(),
-        std::make_shared<SettingsInstaller>(),
+        std::make_shared<profile::UserProfileInstaller>(),
+        std::make_shared<settings::VibrationInstaller>(),
+        std::make_shared<levels::LevelSystemInstaller>(),
+        std::make_shared<SettingsInstaller>(options_.frameworkAssetsDir),
     };
     project.insert(project.end(), options_.projectInstallers.begin(), options_.projectInstallers.end());
     context_ = std::make_unique<engine::di::ProjectContext>(player, std::move(project));

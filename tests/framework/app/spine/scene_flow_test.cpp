@@ -108,6 +108,33 @@ TEST_F(SceneFlowTest, FirstStartWritesTheDefaultSettingsFileAndFocusLossSavesAga
     EXPECT_EQ(ReadText(SavePath("SettingsData.sav")), afterFocusLoss) << "two saves in a row are identical";
 }
 
+TEST_F(SceneFlowTest, EveryProjectRecordHasItsFileBeforeTheFirstFrame) {
+    Start();
+    for (const char* file :
+         {"SettingsData.sav", "UserInventory.sav", "UserData.sav", "LevelProgressData.sav"}) {
+        EXPECT_TRUE(fs::exists(SavePath(file))) << file;
+    }
+}
+
+TEST_F(SceneFlowTest, ConfigurationAssetsComeFromTheAssetsFolderAndABadOneIsNamed) {
+    const fs::path assets = world.DataDir() / "assets";
+    fs::create_directories(assets);
+    std::ofstream(assets / "SettingsSO.json") << R"({"contactUsEmail": "support@example.com"})";
+    std::ofstream(assets / "LevelReward.json")
+        << R"({"RewardData": {"ItemId": "coins", "Count": 50}, "Multiplier": 0})";
+    fw::app::AppRootOptions options;
+    options.frameworkAssetsDir = assets;
+    root = std::make_unique<fw::app::AppRoot>(world.Player(), options);
+    try {
+        root->Context().Project();
+        FAIL() << "an invalid asset must stop the project container";
+    } catch (const std::exception& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("LevelReward.json"), std::string::npos) << text;
+        EXPECT_NE(text.find("Multiplier"), std::string::npos) << text;
+    }
+}
+
 TEST_F(SceneFlowTest, ShutdownSavesEveryRecord) {
     Start();
     ASSERT_TRUE(world.StepUntil([&] { return InGame(); }, 600));

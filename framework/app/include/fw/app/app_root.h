@@ -14,6 +14,7 @@
 #include <engine/tween/tween.h>
 #include <engine/ui/event_system.h>
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +29,9 @@ struct AppRootOptions {
     engine::di::InstallerList gameSceneInstallers;
     // Seconds the loading bar takes for each of its two animations.
     float loadingBarDuration = 0.5f;
+    // Folder of the framework's configuration assets (SettingsSO.json, LevelReward.json); empty: the
+    // built-in defaults.
+    std::filesystem::path frameworkAssetsDir;
 };
 
 class AppRoot {

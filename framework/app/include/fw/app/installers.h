@@ -1,12 +1,15 @@
 #pragma once
 // The composition root's installers. Project-wide, in this order: EngineServicesInstaller,
-// SaveSystemInstaller, ProjectServicesInstaller, SettingsInstaller, then the game's own. Per scene: the
+// SaveSystemInstaller, ProjectServicesInstaller, the user profile, vibration and level-system installers,
+// SettingsInstaller, then the game's own. Per scene: the
 // splash and loading scenes' installers; in "Game", GameSceneInstaller, CommonInstaller, RootVfxInstaller,
 // then the game's scene installers.
 
 #include <engine/core/player.h>
 #include <engine/di/installer.h>
 #include <engine/tween/tween.h>
+
+#include <filesystem>
 
 namespace fw::app {
 
@@ -41,10 +44,16 @@ class ProjectServicesInstaller final : public engine::di::Installer {
     void InstallBindings(engine::di::Container& container) override;
 };
 
-// Editor-assigned configuration assets. None of the assets it binds exists in this build yet.
+// Configuration assets as instances: the settings asset ("SettingsSO.json") and the level reward
+// ("LevelReward.json"), read from `assetsDir`. Without a folder the built-in defaults serve. A missing
+// or invalid file fails the install with a message naming the file, the member and the reason.
 class SettingsInstaller final : public engine::di::Installer {
   public:
-    void InstallBindings(engine::di::Container& /*container*/) override {}
+    explicit SettingsInstaller(std::filesystem::path assetsDir = {}) : assetsDir_(std::move(assetsDir)) {}
+    void InstallBindings(engine::di::Container& container) override;
+
+  private:
+    std::filesystem::path assetsDir_;
 };
 
 class SplashSceneInstaller final : public engine::di::Installer {
