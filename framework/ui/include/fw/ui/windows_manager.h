@@ -227,6 +227,11 @@ class WindowsManagerConfig {
 
 class WindowsManager : public engine::Component, public engine::di::Injectable<WindowsManager> {
   public:
+    // A container factory from a window template to a managed window, for scenes that build windows
+    // through their container (BindFactory<WindowsManager::Factory>().FromMethod(...)); the manager
+    // itself builds from its configuration.
+    class Factory : public engine::di::Factory<WindowController, const WindowTemplate&> {};
+
     WindowsManager() = default;
 
     // Shows the window of type T (found under the manager, else built from the configuration) and
