@@ -654,9 +654,13 @@ void SceneManager::EnableComponent(Component& c) {
         return;
     }
     c.onEnableDelivered_ = true;
-    if (c.receivesFrameCalls_) {
+    if (c.frameCalls_ != 0) {
         c.frameSlot_ = static_cast<std::int32_t>(frameList_.size());
+        c.listedCalls_ = c.frameCalls_;
         frameList_.push_back(&c);
+        fixedListed_ += (c.listedCalls_ & Component::kFixedUpdateCall) != 0 ? 1 : 0;
+        updateListed_ += (c.listedCalls_ & Component::kUpdateCall) != 0 ? 1 : 0;
+        lateListed_ += (c.listedCalls_ & Component::kLateUpdateCall) != 0 ? 1 : 0;
     }
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -674,6 +678,10 @@ void SceneManager::DisableComponent(Component& c) {
         frameList_[static_cast<std::size_t>(c.frameSlot_)] = nullptr;
         c.frameSlot_ = -1;
         ++frameHoles_;
+        fixedListed_ -= (c.listedCalls_ & Component::kFixedUpdateCall) != 0 ? 1 : 0;
+        updateListed_ -= (c.listedCalls_ & Component::kUpdateCall) != 0 ? 1 : 0;
+        lateListed_ -= (c.listedCalls_ & Component::kLateUpdateCall) != 0 ? 1 : 0;
+        c.listedCalls_ = 0;
     }
     Invoke(c, LifecycleStep::OnDisable, [](Component& x) { x.OnDisable(); });
 }
@@ -728,13 +736,20 @@ void SceneManager::Compact() {
 }
 
 template <typename Fn>
-void SceneManager::ForEachFrameComponent(LifecycleStep step, bool startedOnly, Fn&& fn) {
+void SceneManager::ForEachFrameComponent(LifecycleStep step, std::uint8_t call, bool startedOnly, Fn&& fn) {
+    const std::size_t listed = call == Component::kFixedUpdateCall  ? fixedListed_
+                               : call == Component::kUpdateCall     ? updateListed_
+                               : call == Component::kLateUpdateCall ? lateListed_
+                                                                    : frameList_.size();
+    if (listed == 0) {
+        return;
+    }
     ++iterating_;
     // Components enabled during the loop are appended and wait for the next frame.
     const std::size_t count = frameList_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = frameList_[i];
-        if (c != nullptr && (c->started_ || !startedOnly)) {
+        if (c != nullptr && (c->started_ || !startedOnly) && (call == 0 || (c->listedCalls_ & call) != 0)) {
             Invoke(*c, step, fn);
         }
     }
@@ -768,24 +783,27 @@ void SceneManager::RunStarts() {
 }
 
 void SceneManager::RunFixedUpdate() {
-    ForEachFrameComponent(LifecycleStep::FixedUpdate, true, [](Component& c) { c.FixedUpdate(); });
+    ForEachFrameComponent(LifecycleStep::FixedUpdate, Component::kFixedUpdateCall, true,
+                          [](Component& c) { c.FixedUpdate(); });
 }
 
 void SceneManager::RunUpdate() {
-    ForEachFrameComponent(LifecycleStep::Update, true, [](Component& c) { c.Update(); });
+    ForEachFrameComponent(LifecycleStep::Update, Component::kUpdateCall, true,
+                          [](Component& c) { c.Update(); });
 }
 
 void SceneManager::RunLateUpdate() {
-    ForEachFrameComponent(LifecycleStep::LateUpdate, true, [](Component& c) { c.LateUpdate(); });
+    ForEachFrameComponent(LifecycleStep::LateUpdate, Component::kLateUpdateCall, true,
+                          [](Component& c) { c.LateUpdate(); });
 }
 
 void SceneManager::DeliverFocus(bool hasFocus) {
-    ForEachFrameComponent(LifecycleStep::OnApplicationFocus, false,
+    ForEachFrameComponent(LifecycleStep::OnApplicationFocus, 0, false,
                           [hasFocus](Component& c) { c.OnApplicationFocus(hasFocus); });
 }
 
 void SceneManager::DeliverPause(bool paused) {
-    ForEachFrameComponent(LifecycleStep::OnApplicationPause, false,
+    ForEachFrameComponent(LifecycleStep::OnApplicationPause, 0, false,
                           [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 

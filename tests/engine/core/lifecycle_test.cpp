@@ -217,3 +217,33 @@ TEST_F(LifecycleTest, FocusAndPauseReachEnabledComponentsAndEngineEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the calls a class overrides are made, however it declares them; the rest still get focus.
+struct FocusOnly : engine::Component {
+    std::vector<bool> focus;
+    void OnApplicationFocus(bool f) override { focus.push_back(f); }
+};
+struct LateBase : engine::Component {
+    int late = 0;
+
+  protected:
+    void LateUpdate() override { ++late; }
+};
+struct LateDerived : LateBase {};
+
+TEST(FrameCalls, OverridesAreFoundThroughBasesAndHiddenDeclarations) {
+    platform::headless::TestWorld world;
+    world.RegisterScene("Main", [](engine::Scene&) {});
+    engine::Scene* scene = world.LoadScene("Main");
+    auto& focusOnly = scene->CreateGameObject("F").AddComponent<FocusOnly>();
+    auto& derived = scene->CreateGameObject("D").AddComponent<LateDerived>();
+    world.Step(3);
+    EXPECT_EQ(derived.late, 3);
+    world.SetFocus(false);
+    EXPECT_EQ(focusOnly.focus, std::vector<bool>{false});
+    EXPECT_EQ(world.Scenes().EnabledComponentCount(), 2u);
+}
+
+}  // namespace

@@ -105,8 +105,9 @@ class Component : public Object {
     // After a child was added to, removed from or reordered under this object.
     virtual void OnTransformChildrenChanged() {}
 
-    // Components that never need per-frame calls (Transform) stay out of the frame lists.
-    void SetReceivesFrameCalls(bool receives) { receivesFrameCalls_ = receives; }
+    // Components that never need per-frame calls (Transform) stay out of the frame lists. Call it from
+    // the constructor. (Which of FixedUpdate/Update/LateUpdate a class overrides is found on its own.)
+    void SetReceivesFrameCalls(bool receives) { frameCalls_ = receives ? kAllFrameCalls | kListed : 0; }
 
   private:
     friend class GameObject;
@@ -122,7 +123,14 @@ class Component : public Object {
     bool startQueued_ = false;
     bool destroyPending_ = false;
     bool destroyed_ = false;
-    bool receivesFrameCalls_ = true;
+    // Bits of the per-frame calls the class overrides; listedCalls_ is what the frame lists count for
+    // it while it is enabled.
+    static constexpr std::uint8_t kFixedUpdateCall = 1, kUpdateCall = 2, kLateUpdateCall = 4;
+    static constexpr std::uint8_t kAllFrameCalls = kFixedUpdateCall | kUpdateCall | kLateUpdateCall;
+    static constexpr std::uint8_t kListed =
+        8;  // in the frame lists at all (focus and pause go to all listed)
+    std::uint8_t frameCalls_ = kAllFrameCalls | kListed;
+    std::uint8_t listedCalls_ = 0;
 };
 
 }  // namespace engine

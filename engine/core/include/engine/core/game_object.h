@@ -96,6 +96,8 @@ class GameObject final : public Object {
 
     template <typename T, typename Visit>
     bool VisitInChildren(bool includeInactive, Visit&& visit) const;
+    template <typename T>
+    static constexpr std::uint8_t FrameCallsOf();
 
     Scene* scene_;
     std::string name_;
@@ -118,6 +120,33 @@ class GameObject final : public Object {
 
 // ---- templates ---------------------------------------------------------------------------------
 
+// Which frame calls T overrides, so components without, say, a LateUpdate cost nothing in that phase.
+// `&T::Update` names Component::Update (reachable here, as a friend) unless T or a base between
+// overrides it; an override declared protected or private is unreachable, which also means "overrides".
+template <typename T>
+constexpr std::uint8_t GameObject::FrameCallsOf() {
+    std::uint8_t calls = 0;
+    if constexpr (requires { &T::FixedUpdate; }) {
+        calls |= std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>
+                     ? 0
+                     : Component::kFixedUpdateCall;
+    } else {
+        calls |= Component::kFixedUpdateCall;
+    }
+    if constexpr (requires { &T::Update; }) {
+        calls |= std::is_same_v<decltype(&T::Update), void (Component::*)()> ? 0 : Component::kUpdateCall;
+    } else {
+        calls |= Component::kUpdateCall;
+    }
+    if constexpr (requires { &T::LateUpdate; }) {
+        calls |=
+            std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()> ? 0 : Component::kLateUpdateCall;
+    } else {
+        calls |= Component::kLateUpdateCall;
+    }
+    return calls;
+}
+
 template <typename T, typename... Args>
 T& GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component subclass");
@@ -132,6 +161,7 @@ T& GameObject::AddComponent(Args&&... args) {
         throw;
     }
     slot = previous;
+    component->frameCalls_ &= FrameCallsOf<T>() | Component::kListed;
     T& ref = *component;
     if constexpr (std::is_base_of_v<Transform, T>) {
         InstallTransform(std::move(component));

@@ -296,8 +296,9 @@ class SceneManager {
     void Invoke(Component& c, LifecycleStep step, Fn&& fn);
     template <typename Fn>
     void Invoke(Component& c, std::string_view step, Fn&& fn);
+    // `call`: the Component::k*Call bit components must have (0: every listed component).
     template <typename Fn>
-    void ForEachFrameComponent(LifecycleStep step, bool startedOnly, Fn&& fn);
+    void ForEachFrameComponent(LifecycleStep step, std::uint8_t call, bool startedOnly, Fn&& fn);
 
     std::vector<std::unique_ptr<SceneDefinition>> definitions_;
     std::vector<std::unique_ptr<Scene>> loaded_;
@@ -313,6 +314,7 @@ class SceneManager {
 
     std::vector<Component*> frameList_;  // enabled components, in enable order; null = hole
     std::size_t frameHoles_ = 0;
+    std::size_t fixedListed_ = 0, updateListed_ = 0, lateListed_ = 0;  // listed components per call
     int iterating_ = 0;
     std::vector<Component*> startQueue_;
 
