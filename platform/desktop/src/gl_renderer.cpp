@@ -53,9 +53,11 @@ uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
+uniform float uGray;
 out vec4 oColor;
 void main() {
     vec4 albedo = texture(uTex, vUv) * uColor * vColor;
+    albedo.rgb = mix(albedo.rgb, vec3(dot(albedo.rgb, vec3(0.299, 0.587, 0.114))), uGray);
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     vec3 light = mix(vec3(1.0), uAmbient + uLightColor * diffuse, uLit);
@@ -67,12 +69,15 @@ constexpr const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aGray;
 uniform vec2 uScale;
 out vec2 vUv;
 out vec4 vColor;
+out float vGray;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vGray = aGray;
     gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
 }
 )";
@@ -80,10 +85,13 @@ void main() {
 constexpr const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
+in float vGray;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
-    oColor = texture(uTex, vUv) * vColor;
+    vec4 c = texture(uTex, vUv) * vColor;
+    float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+    oColor = vec4(mix(c.rgb, vec3(g), vGray), c.a);
 }
 )";
 
@@ -98,8 +106,9 @@ static_assert(sizeof(MeshVertex) == 36);
 struct UiVertex {
     float x, y, u, v;
     std::uint8_t color[4];
+    std::uint8_t gray[4];  // [0]: how far towards grey, the rest pads the vertex to 24 bytes
 };
-static_assert(sizeof(UiVertex) == 20);
+static_assert(sizeof(UiVertex) == 24);
 
 std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(std::lround(engine::mathf::Clamp01(v) * 255.0f));
@@ -226,7 +235,7 @@ struct GlRenderer::Impl {
     GLuint uiProgram = 0;
     // Uniform locations.
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uTexST = -1, uMeshTex = -1, uColor = -1;
-    GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uLit = -1;
+    GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uLit = -1, uGray = -1;
     GLint uUiScale = -1, uUiTex = -1;
 
     GLuint whiteTex = 0;
@@ -276,6 +285,7 @@ struct GlRenderer::Impl {
     std::vector<UiVertex> uiVerts;
     GLuint uiBatchTex = 0;
     const FontAtlas* uiBatchAtlas = nullptr;  // the atlas bound for the batch, if it is one
+    std::uint8_t uiGray = 0;                  // grayscale of the element being pushed
     float canvasW = 1, canvasH = 1;
     std::vector<GlyphQuad> glyphs;
 
@@ -525,6 +535,7 @@ struct GlRenderer::Impl {
                     s.textureScaleOffset.w);
         glUniform4f(uColor, s.color.r, s.color.g, s.color.b, s.color.a);
         glUniform1f(uLit, s.lit ? 1.0f : 0.0f);
+        glUniform1f(uGray, engine::mathf::Clamp01(s.grayscale));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureFor(s.texture));
         glBindVertexArray(m.vao);
@@ -578,7 +589,122 @@ struct GlRenderer::Impl {
         out.u = u;
         out.v = v;
         std::memcpy(out.color, rgba, 4);
+        out.gray[0] = uiGray;
+        out.gray[1] = out.gray[2] = out.gray[3] = 0;
         uiVerts.push_back(out);
+    }
+
+    // A fan from the fill's centre through the sweep's ends and every rectangle corner inside the sweep:
+    // between two such points the boundary is one straight edge, so the fan covers the filled part
+    // exactly. Radial360 turns about the centre, Radial180 about the middle of the origin side, Radial90
+    // about the origin corner.
+    void PushRadial(const Matrix4x4& t, const UiImage& img, float x0, float y0, float x1, float y1, float u0,
+                    float v0, float u1, float v1, float amount, const std::uint8_t* rgba) {
+        const int origin = std::clamp(img.fillOrigin, 0, 3);
+        float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+        float lo = 0.0f;  // the fillable angles are [lo, lo + range], counter-clockwise
+        float range = 360.0f;
+        if (img.fill == FillMethod::Radial360) {
+            lo = 270.0f + 90.0f * static_cast<float>(origin);  // bottom, right, top, left
+        } else if (img.fill == FillMethod::Radial180) {
+            static constexpr float kLo[4] = {0, 270, 180, 90};  // bottom, left, top, right side
+            const float sx[4] = {cx, x0, cx, x1};
+            const float sy[4] = {y0, cy, y1, cy};
+            cx = sx[origin];
+            cy = sy[origin];
+            lo = kLo[origin];
+            range = 180.0f;
+        } else {
+            static constexpr float kLo[4] = {0, 270, 180,
+                                             90};  // bottom-left, top-left, top-right, bottom-right
+            const float sx[4] = {x0, x0, x1, x1};
+            const float sy[4] = {y0, y1, y1, y0};
+            cx = sx[origin];
+            cy = sy[origin];
+            lo = kLo[origin];
+            range = 90.0f;
+        }
+        const float sign = img.fillClockwise ? -1.0f : 1.0f;
+        const float start = img.fillClockwise ? lo + range : lo;
+        const float sweep = range * amount;
+        const auto point = [&](float deg, float& px, float& py) {
+            const float a = deg * engine::mathf::kDeg2Rad;
+            const float dx = std::cos(a), dy = std::sin(a);
+            float k = 1e30f;
+            if (dx > 1e-6f) {
+                k = std::min(k, (x1 - cx) / dx);
+            } else if (dx < -1e-6f) {
+                k = std::min(k, (x0 - cx) / dx);
+            }
+            if (dy > 1e-6f) {
+                k = std::min(k, (y1 - cy) / dy);
+            } else if (dy < -1e-6f) {
+                k = std::min(k, (y0 - cy) / dy);
+            }
+            px = cx + dx * k;
+            py = cy + dy * k;
+        };
+        std::array<float, 6> steps{};  // progress along the sweep, 0..sweep
+        std::size_t count = 0;
+        steps[count++] = 0.0f;
+        const float corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+        for (const auto& c : corners) {
+            const float dx = c[0] - cx, dy = c[1] - cy;
+            if (std::fabs(dx) < 1e-4f && std::fabs(dy) < 1e-4f) {
+                continue;  // the fan's own centre
+            }
+            const float deg = std::atan2(dy, dx) * engine::mathf::kRad2Deg;
+            const float along = engine::mathf::Repeat360((deg - start) * sign);
+            if (along > 0.0f && along < sweep) {
+                steps[count++] = along;
+            }
+        }
+        for (std::size_t i = 2; i < count; ++i) {  // at most four corners: insertion sort
+            for (std::size_t j = i; j > 1 && steps[j - 1] > steps[j]; --j) {
+                std::swap(steps[j - 1], steps[j]);
+            }
+        }
+        steps[count++] = sweep;
+        const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
+        const auto uvx = [&](float px) { return u0 + (px - x0) * du; };
+        const auto uvy = [&](float py) { return v0 + (py - y0) * dv; };
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            float ax, ay, bx, by;
+            point(start + sign * steps[i], ax, ay);
+            point(start + sign * steps[i + 1], bx, by);
+            PushVertex(t, cx, cy, uvx(cx), uvy(cy), rgba);
+            PushVertex(t, ax, ay, uvx(ax), uvy(ay), rgba);
+            PushVertex(t, bx, by, uvx(bx), uvy(by), rgba);
+        }
+    }
+
+    // Nine quads: corners keep their size, edges stretch one way, the middle both.
+    void PushSliced(const Matrix4x4& t, const UiImage& img, float x0, float y0, float x1, float y1, float u0,
+                    float v0, float u1, float v1, const std::uint8_t* rgba) {
+        float l = img.border.x, b = img.border.y, r = img.border.z, tp = img.border.w;
+        const float w = x1 - x0, h = y1 - y0;
+        // Borders wider than the rectangle shrink together, so opposite corners meet but never cross.
+        if (l + r > w && l + r > 0) {
+            const float k = w / (l + r);
+            l *= k;
+            r *= k;
+        }
+        if (b + tp > h && b + tp > 0) {
+            const float k = h / (b + tp);
+            b *= k;
+            tp *= k;
+        }
+        const float xs[4] = {x0, x0 + l, x1 - r, x1};
+        const float ys[4] = {y0, y0 + b, y1 - tp, y1};
+        const float us[4] = {u0, u0 + img.uvBorder.x, u1 - img.uvBorder.z, u1};
+        const float vs[4] = {v0, v0 + img.uvBorder.y, v1 - img.uvBorder.w, v1};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) {
+                    PushQuad(t, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], rgba);
+                }
+            }
+        }
     }
 
     void PushQuad(const Matrix4x4& t, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
@@ -624,6 +750,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     d.uLightColor = glGetUniformLocation(d.meshProgram, "uLightColor");
     d.uAmbient = glGetUniformLocation(d.meshProgram, "uAmbient");
     d.uLit = glGetUniformLocation(d.meshProgram, "uLit");
+    d.uGray = glGetUniformLocation(d.meshProgram, "uGray");
     d.uUiScale = glGetUniformLocation(d.uiProgram, "uScale");
     d.uUiTex = glGetUniformLocation(d.uiProgram, "uTex");
 
@@ -646,6 +773,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                           reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, gray)));
     glBindVertexArray(0);
     d.uiVerts.reserve(16384);
     d.items.reserve(1024);
@@ -787,6 +917,7 @@ void GlRenderer::DrawSky(Color top, Color bottom) {
     const std::uint8_t t[4] = {ToByte(top.r), ToByte(top.g), ToByte(top.b), 255};
     const std::uint8_t b[4] = {ToByte(bottom.r), ToByte(bottom.g), ToByte(bottom.b), 255};
     const Matrix4x4 id;
+    d.uiGray = 0;
     d.PushVertex(id, 0, 0, 0, 0, b);
     d.PushVertex(id, 1, 0, 0, 0, b);
     d.PushVertex(id, 1, 1, 0, 0, t);
@@ -833,6 +964,7 @@ void GlRenderer::DrawImage(const UiImage& img) {
     } else {
         d.UseUiTexture(d.TextureFor(img.texture));
     }
+    d.uiGray = ToByte(img.grayscale);
     const Matrix4x4& t = img.transform;
     float x0 = img.rect.x, y0 = img.rect.y, x1 = img.rect.XMax(), y1 = img.rect.YMax();
     const float amount = engine::mathf::Clamp01(img.fillAmount);
@@ -857,6 +989,8 @@ void GlRenderer::DrawImage(const UiImage& img) {
                 v1 = v0 + (v1 - v0) * amount;
             }
             break;
+        case FillMethod::Radial90:
+        case FillMethod::Radial180:
         case FillMethod::Radial360: {
             if (amount <= 0.0f) {
                 return;
@@ -864,57 +998,16 @@ void GlRenderer::DrawImage(const UiImage& img) {
             if (amount >= 1.0f) {
                 break;
             }
-            // A fan from the centre through the sweep's ends and every corner inside it: between two
-            // such points the boundary is one straight edge, so the fan covers the filled part exactly.
-            const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-            const float hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
-            const float startDeg = 270.0f + 90.0f * static_cast<float>(std::clamp(img.fillOrigin, 0, 3));
-            const float sign = img.fillClockwise ? -1.0f : 1.0f;
-            const float sweep = 360.0f * amount;
-            const auto point = [&](float deg, float& px, float& py) {
-                float a = deg * engine::mathf::kDeg2Rad;
-                float dx = std::cos(a), dy = std::sin(a);
-                float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e30f;
-                float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f;
-                float k = std::min(tx, ty);
-                px = cx + dx * k;
-                py = cy + dy * k;
-            };
-            const float cornerDeg[4] = {std::atan2(hh, hw) * engine::mathf::kRad2Deg,
-                                        180.0f - std::atan2(hh, hw) * engine::mathf::kRad2Deg,
-                                        180.0f + std::atan2(hh, hw) * engine::mathf::kRad2Deg,
-                                        360.0f - std::atan2(hh, hw) * engine::mathf::kRad2Deg};
-            std::array<float, 6> steps{};  // progress along the sweep, 0..sweep
-            std::size_t count = 0;
-            steps[count++] = 0.0f;
-            for (float c : cornerDeg) {
-                // Distance from the start to the corner going the sweep's way.
-                float along = engine::mathf::Repeat360((c - startDeg) * sign);
-                if (along > 0.0f && along < sweep) {
-                    steps[count++] = along;
-                }
-            }
-            for (std::size_t i = 2; i < count; ++i) {  // at most four corners: insertion sort
-                for (std::size_t j = i; j > 1 && steps[j - 1] > steps[j]; --j) {
-                    std::swap(steps[j - 1], steps[j]);
-                }
-            }
-            steps[count++] = sweep;
-            const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
-            const auto uvx = [&](float px) { return u0 + (px - x0) * du; };
-            const auto uvy = [&](float py) { return v0 + (py - y0) * dv; };
-            for (std::size_t i = 0; i + 1 < count; ++i) {
-                float ax, ay, bx, by;
-                point(startDeg + sign * steps[i], ax, ay);
-                point(startDeg + sign * steps[i + 1], bx, by);
-                d.PushVertex(t, cx, cy, uvx(cx), uvy(cy), rgba);
-                d.PushVertex(t, ax, ay, uvx(ax), uvy(ay), rgba);
-                d.PushVertex(t, bx, by, uvx(bx), uvy(by), rgba);
-            }
+            d.PushRadial(t, img, x0, y0, x1, y1, u0, v0, u1, v1, amount, rgba);
             return;
         }
     }
     if (x1 - x0 <= 0.0f || y1 - y0 <= 0.0f) {
+        return;
+    }
+    if (img.fill == FillMethod::None && img.texture != nullptr &&
+        (img.border.x > 0 || img.border.y > 0 || img.border.z > 0 || img.border.w > 0)) {
+        d.PushSliced(t, img, x0, y0, x1, y1, u0, v0, u1, v1, rgba);
         return;
     }
     d.PushQuad(t, x0, y0, x1, y1, u0, v0, u1, v1, rgba);
@@ -931,6 +1024,7 @@ void GlRenderer::DrawText(const UiText& text) {
     }
     const FontAtlas& atlas = font->Layout(text.text, text.rect, text.style, d.glyphs, text.pixelsPerUnit);
     d.UseUiTexture(d.AtlasTexture(atlas), &atlas);
+    d.uiGray = 0;
     const std::uint8_t rgba[4] = {ToByte(text.color.r), ToByte(text.color.g), ToByte(text.color.b),
                                   ToByte(text.color.a)};
     for (const GlyphQuad& g : d.glyphs) {

@@ -144,6 +144,8 @@ void SceneRenderer::SurfaceOf(const engine::Material* material, SurfaceParams& o
     out.queue = material->RenderQueue();
     out.transparent = out.queue >= engine::render_queue::kTransparent;
     out.lit = !UnlitShader(material->GetShader()->Name());
+    static const int kGray = engine::Shader::PropertyToID("_GrayscaleAmount");
+    out.grayscale = props.GetFloat(kGray);
 }
 
 void SceneRenderer::Render(engine::SceneManager& scenes, int width, int height) {
@@ -346,15 +348,35 @@ void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) 
             img.transform = toScreen;
             img.rect = e.localRect;
             img.color = e.color;
-            if (!image->Sprite().empty() && spriteResolver_) {
-                if (auto tex = spriteResolver_(image->Sprite())) {
-                    img.texture = ViewOf(tex.get());
+            const Sprite* sprite = nullptr;
+            if (!image->Sprite().empty()) {
+                if (spriteResolver_) {
+                    resolved_ = spriteResolver_(image->Sprite());
+                    sprite = resolved_.texture ? &resolved_ : nullptr;
+                }
+                if (sprite == nullptr) {
+                    sprite = BuiltinSprite(image->Sprite());
                 }
             }
-            if (img.texture == nullptr && image->GetMaterial()) {
-                if (auto tex = image->GetMaterial()->MainTexture()) {
-                    img.texture = ViewOf(tex.get());
+            if (sprite != nullptr) {
+                img.texture = ViewOf(sprite->texture.get());
+                img.uv = sprite->uv;
+                if (image->Type() == engine::ui::ImageType::Sliced && img.texture != nullptr) {
+                    img.border = sprite->border;
+                    const float tw = static_cast<float>(img.texture->width);
+                    const float th = static_cast<float>(img.texture->height);
+                    img.uvBorder = {sprite->border.x / tw, sprite->border.y / th, sprite->border.z / tw,
+                                    sprite->border.w / th};
                 }
+            }
+            if (const auto& material = image->GetMaterial()) {
+                if (img.texture == nullptr) {
+                    if (auto tex = material->MainTexture()) {
+                        img.texture = ViewOf(tex.get());
+                    }
+                }
+                static const int kGray = engine::Shader::PropertyToID("_GrayscaleAmount");
+                img.grayscale = material->Properties().GetFloat(kGray);
             }
             if (image->Type() == engine::ui::ImageType::Filled) {
                 img.fillAmount = image->FillAmount();
@@ -367,8 +389,13 @@ void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) 
                     case engine::ui::FillMethod::Vertical:
                         img.fill = FillMethod::Vertical;
                         break;
-                    default:
-                        // Quarter and half radial fills are drawn as a full radial sweep.
+                    case engine::ui::FillMethod::Radial90:
+                        img.fill = FillMethod::Radial90;
+                        break;
+                    case engine::ui::FillMethod::Radial180:
+                        img.fill = FillMethod::Radial180;
+                        break;
+                    case engine::ui::FillMethod::Radial360:
                         img.fill = FillMethod::Radial360;
                         break;
                 }
@@ -390,6 +417,48 @@ void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) 
         }
     }
     gl_.EndCanvas();
+}
+
+const Sprite* SceneRenderer::BuiltinSprite(const std::string& name) {
+    if (auto it = builtins_.find(name); it != builtins_.end()) {
+        return &it->second;
+    }
+    // Coverage of a rounded box of half-size (h, h) with corner radius r, at distance-field resolution.
+    const auto shape = [](int size, float radius, bool soft) {
+        auto tex = engine::Texture2D::Create(size, size, "builtin shape");
+        const float h = static_cast<float>(size) * 0.5f;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const float px = std::fabs(static_cast<float>(x) + 0.5f - h) - (h - radius);
+                const float py = std::fabs(static_cast<float>(y) + 0.5f - h) - (h - radius);
+                const float outside = std::sqrt(std::max(px, 0.0f) * std::max(px, 0.0f) +
+                                                std::max(py, 0.0f) * std::max(py, 0.0f)) +
+                                      std::min(std::max(px, py), 0.0f) - radius;
+                float a = engine::mathf::Clamp01(0.5f - outside);
+                if (soft) {
+                    const float t = engine::mathf::Clamp01(-outside / radius);
+                    a = t * t * (3 - 2 * t);
+                }
+                tex->SetPixel(x, y, Color(1, 1, 1, a));
+            }
+        }
+        tex->wrapMode = engine::TextureWrapMode::Clamp;
+        tex->Apply();
+        return tex;
+    };
+    Sprite sprite;
+    if (name == "builtin/rounded") {
+        sprite.texture = shape(64, 24, false);
+        sprite.border = {24, 24, 24, 24};
+    } else if (name == "builtin/round") {
+        sprite.texture = shape(128, 64, false);
+        sprite.border = {64, 64, 64, 64};
+    } else if (name == "builtin/soft") {
+        sprite.texture = shape(64, 32, true);
+    } else {
+        return nullptr;
+    }
+    return &builtins_.emplace(name, std::move(sprite)).first->second;
 }
 
 Font* SceneRenderer::FontNamed(const std::string& name) {

@@ -97,7 +97,7 @@ class DesktopBackendTest : public ::testing::Test {
         if (!backend) {
             GTEST_SKIP() << "no GL context can be created here: " << error;
         }
-        PinGlDrivers();
+        PinLoadedLibraries();
         engine::ApplicationSettings settings;
         settings.targetFrameRate = 0;
         player = std::make_unique<engine::Player>(*backend, settings);
@@ -161,6 +161,47 @@ TEST_F(DesktopBackendTest, RendersTheScenesCamerasMeshesAndCanvases) {
     EXPECT_GT(lit, 60) << "label strokes where its rectangle is";
     // The cube, then the UI of all three canvases: plain colour and text share one batch.
     EXPECT_EQ(backend->LastFrameStats().drawCalls, 2);
+}
+
+TEST_F(DesktopBackendTest, SpritesBuiltInShapesAndGreyscaleMaterials) {
+    auto coin = engine::Texture2D::Create(2, 2, "coin");
+    coin->Fill(Color(1, 0.8f, 0));
+    coin->Apply();
+    int asked = 0;
+    backend->Scenes().SetSpriteResolver([&](const std::string& name) {
+        ++asked;
+        return name == "coin_icon" ? Sprite{coin} : Sprite{};
+    });
+    player->Scenes().RegisterScene("Sprites", [&](engine::Scene& scene) {
+        auto& hud = Canvas(scene, "Hud", 0);
+        auto& panel = ImageAt(hud, "Panel", {10, 10}, {100, 60}, Color(0.2f, 0.4f, 1));
+        panel.SetSprite("builtin/rounded");
+        panel.SetType(engine::ui::ImageType::Sliced);
+        ImageAt(hud, "Coin", {120, 10}, {20, 20}, Color::White()).SetSprite("coin_icon");
+        auto& locked = ImageAt(hud, "Locked", {120, 40}, {20, 20}, Color::Red());
+        auto grey = engine::Material::Create("UI/Default");
+        grey->SetFloat("_GrayscaleAmount", 1.0f);
+        locked.SetMaterial(grey);
+    });
+    ASSERT_NE(player->Scenes().LoadScene("Sprites"), nullptr);
+    player->RunFrame();
+    Image img = backend->Renderer().ReadFrame();
+    EXPECT_GT(asked, 0);
+    Rgba8 bg = img.At(kW - 2, kH - 2);
+    EXPECT_EQ(AtYUp(img, 10, 10), bg) << "the rounded corner leaves the very corner empty";
+    EXPECT_EQ(AtYUp(img, 110 - 1, 70 - 1), bg);
+    Rgba8 mid = AtYUp(img, 60, 40);
+    EXPECT_NEAR(mid.b, 255, 2) << "the panel's middle in its colour";
+    EXPECT_NEAR(mid.r, 51, 2);
+    Rgba8 edge = AtYUp(img, 60, 11);
+    EXPECT_NEAR(edge.b, 255, 2) << "slicing keeps straight edges full: the bottom edge is not rounded away";
+    Rgba8 coinPx = AtYUp(img, 130, 20);
+    EXPECT_NEAR(coinPx.r, 255, 1);
+    EXPECT_NEAR(coinPx.g, 204, 1);
+    EXPECT_NEAR(coinPx.b, 0, 1);
+    Rgba8 lockedPx = AtYUp(img, 130, 50);
+    EXPECT_NEAR(lockedPx.r, 76, 2) << "red in full grey";
+    EXPECT_NEAR(lockedPx.g, 76, 2);
 }
 
 TEST_F(DesktopBackendTest, MouseAndFingersBecomeTouchesInScreenPixels) {

@@ -3,16 +3,14 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cstring>
-
 namespace platform::desktop::testing {
 
-void PinGlDrivers() {
+void PinLoadedLibraries() {
     std::vector<std::string> names;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
             auto* out = static_cast<std::vector<std::string>*>(data);
-            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
                 out->emplace_back(info->dlpi_name);
             }
             return 0;

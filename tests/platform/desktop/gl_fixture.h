@@ -11,10 +11,12 @@
 
 namespace platform::desktop::testing {
 
-// Keeps the GL driver modules mapped after their context is gone. Mesa keeps a few allocations in driver
-// globals for the life of the process; once the driver is unmapped LeakSanitizer sees them as leaks it
-// cannot even name. Pinned, they stay reachable and the sanitizer keeps watching our own code.
-void PinGlDrivers();
+// Keeps every module mapped now (the GL driver, the GL and EGL dispatch libraries SDL opened) mapped for
+// the life of the process. Mesa keeps a few allocations in driver globals until exit, and SDL closes the
+// GL libraries when its video subsystem stops; once a module is unmapped LeakSanitizer either reports
+// its blocks as leaks it cannot even name, or crashes walking thread-local storage the module owned.
+// Pinned, the blocks stay reachable and the sanitizer keeps watching our own code.
+void PinLoadedLibraries();
 
 class GlTest : public ::testing::Test {
   protected:
@@ -28,7 +30,7 @@ class GlTest : public ::testing::Test {
         if (!window) {
             GTEST_SKIP() << "no GL context can be created here: " << error;
         }
-        PinGlDrivers();
+        PinLoadedLibraries();
         renderer = GlRenderer::Create(window->IsGles(), error);
         ASSERT_NE(renderer, nullptr) << error;
     }

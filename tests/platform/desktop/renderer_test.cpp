@@ -297,6 +297,30 @@ TEST_F(RendererTest, FillAmountCoversTheExpectedPartOfTheImage) {
          true,
          {true, false, true, true}},
         {"radial full", FillMethod::Radial360, 1.0f, 1, true, {true, true, true, true}},
+        {"half circle about the bottom, clockwise",
+         FillMethod::Radial180,
+         0.5f,
+         0,
+         true,
+         {true, false, true, false}},
+        {"half circle about the top, counter-clockwise",
+         FillMethod::Radial180,
+         0.5f,
+         2,
+         false,
+         {true, false, true, false}},
+        {"quarter about the bottom-left corner",
+         FillMethod::Radial90,
+         0.3f,
+         0,
+         true,
+         {false, false, true, false}},
+        {"quarter about the top-right corner",
+         FillMethod::Radial90,
+         0.4f,
+         2,
+         false,
+         {false, false, true, false}},
     };
     const Rect rect(20, 40, 80, 120);
     for (const auto& c : cases) {
@@ -319,6 +343,48 @@ TEST_F(RendererTest, FillAmountCoversTheExpectedPartOfTheImage) {
         }
         EXPECT_EQ(Brightness(AtYUp(img, 10, 10)), 0) << c.name << ": nothing outside the rectangle";
     }
+}
+
+TEST_F(RendererTest, SlicedImagesKeepTheirBordersAndGreyscaleTurnsColoursGrey) {
+    // 4 × 4: a one-pixel red ring around a green middle.
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            bool ring = x == 0 || y == 0 || x == 3 || y == 3;
+            px.insert(px.end(), {static_cast<std::uint8_t>(ring ? 255 : 0),
+                                 static_cast<std::uint8_t>(ring ? 0 : 255), 0, 255});
+        }
+    }
+    TextureView ring{21, 0, 4, 4, px.data(), TextureWrap::Clamp, TextureFilter::Point};
+    QuadMesh quad;
+    Image img = Frame([&] {
+        renderer->BeginCamera(CameraAtOrigin(aspect));
+        SurfaceParams grey{Color(1, 0, 0), nullptr, {1, 1, 0, 0}, false};
+        grey.grayscale = 1.0f;
+        renderer->DrawMesh(quad.View(1),
+                           Matrix4x4::TRS({0, 1.2f, 3}, Quaternion::Identity(), {0.3f, 0.3f, 1}), grey);
+        renderer->EndCamera();
+        renderer->BeginCanvas(kWidth, kHeight);
+        UiImage sliced;
+        sliced.rect = Rect(0, 0, 80, 80);
+        sliced.texture = &ring;
+        sliced.border = {10, 10, 10, 10};
+        sliced.uvBorder = {0.25f, 0.25f, 0.25f, 0.25f};
+        renderer->DrawImage(sliced);
+        UiImage halfGrey;
+        halfGrey.rect = Rect(90, 0, 20, 20);
+        halfGrey.color = Color(1, 0, 0);
+        halfGrey.grayscale = 0.5f;
+        renderer->DrawImage(halfGrey);
+        renderer->EndCanvas();
+    });
+    ExpectNear(AtYUp(img, 5, 40), {255, 0, 0, 255}, 1, "left border of the sliced image");
+    ExpectNear(AtYUp(img, 15, 40), {0, 255, 0, 255}, 1,
+               "just inside the border: the middle, not a stretched ring");
+    ExpectNear(AtYUp(img, 40, 75), {255, 0, 0, 255}, 1, "top border");
+    ExpectNear(AtYUp(img, 100, 10), {166, 38, 38, 255}, 2, "red half way to its grey");
+    ExpectNear(img.At(kWidth / 2, kHeight / 2 - static_cast<int>(kHeight * 0.3f)), {76, 76, 76, 255}, 2,
+               "red surface in full grey");
 }
 
 TEST_F(RendererTest, DrawCallsCountMeshesAndBatchedUi) {

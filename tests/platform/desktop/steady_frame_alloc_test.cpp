@@ -99,7 +99,7 @@ TEST(DesktopSteadyFrame, DrawsWithoutHeapAllocation) {
     if (!backend) {
         GTEST_SKIP() << "no GL context can be created here: " << error;
     }
-    platform::desktop::testing::PinGlDrivers();
+    platform::desktop::testing::PinLoadedLibraries();
     engine::ApplicationSettings settings;
     settings.targetFrameRate = 0;
     engine::Player player(*backend, settings);

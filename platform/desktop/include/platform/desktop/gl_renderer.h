@@ -57,6 +57,7 @@ struct SurfaceParams {
     bool lit = true;
     bool transparent = false;  // blended, no depth writes, drawn after opaque ones, far to near
     int queue = 2000;          // lower draws first within the opaque and the transparent groups
+    float grayscale = 0.0f;    // 0 full colour, 1 grey
 };
 
 struct CameraParams {
@@ -85,7 +86,7 @@ engine::Matrix4x4 PerspectiveMatrix(float fovYDegrees, float aspect, float nearP
 // camera's forward (+Z) becomes GL's -Z.
 engine::Matrix4x4 ViewMatrix(const engine::Matrix4x4& cameraToWorld);
 
-enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+enum class FillMethod { None, Horizontal, Vertical, Radial90, Radial180, Radial360 };
 
 // A UI quad. `transform` maps the rect's space to canvas units (Y up).
 struct UiImage {
@@ -97,8 +98,15 @@ struct UiImage {
     FillMethod fill = FillMethod::None;
     float fillAmount = 1.0f;
     // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom, 1 right, 2 top, 3 left.
+    // Radial180 turns about the middle of a side: 0 bottom, 1 left, 2 top, 3 right. Radial90 about a
+    // corner: 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right.
     int fillOrigin = 0;
     bool fillClockwise = true;
+    // Nine-slice borders (left, bottom, right, top) in rect units, and the same borders in uv units.
+    // Used for textured, unfilled images; zero borders draw one quad.
+    engine::Vector4 border{};
+    engine::Vector4 uvBorder{};
+    float grayscale = 0.0f;  // 0 full colour, 1 grey
 };
 
 struct UiText {

@@ -8,8 +8,14 @@
 // named "Unlit/..." , "UI/...", "Sprites/..." or "Skybox/..." are drawn without lighting. A camera that
 // clears to the skybox gets a vertical sky gradient: the skybox material's "_SkyTint" (top) and
 // "_GroundColor" (bottom) when set, else one derived from the camera's background colour. UI images take
-// their texture from the sprite resolver (by sprite name) or their material's "_MainTex"; text uses the
-// default font, or a font named by file ("DejaVuSans-Bold", or a path to a .ttf).
+// their texture from the sprite resolver (by sprite name), else from the built-in shapes, else from their
+// material's "_MainTex"; a material's "_GrayscaleAmount" (0 colour .. 1 grey) greys meshes and images.
+// Sliced images keep their sprite's borders. Text uses the default font, or a font named by file
+// ("DejaVuSans-Bold", or a path to a .ttf).
+//
+// Built-in shapes (white, anti-aliased, for tinting): "builtin/rounded" (a rounded rectangle with 24-unit
+// corners when sliced), "builtin/round" (a disc; sliced, a pill with 64-unit ends), "builtin/soft" (a soft
+// round glow).
 //
 // Ownership: borrows the GlRenderer (which must outlive it); keeps only identity tables for the GPU
 // caches (weak references, so it never keeps an engine asset alive). Main thread only.
@@ -36,9 +42,16 @@ class Material;
 
 namespace platform::desktop {
 
+// A sprite as the UI draws it: a texture, the part of it that is the sprite, and nine-slice borders.
+struct Sprite {
+    std::shared_ptr<engine::Texture2D> texture;  // null: not found
+    engine::Rect uv{0, 0, 1, 1};
+    engine::Vector4 border{};  // left, bottom, right, top in texture pixels (= canvas units when sliced)
+};
+
 class SceneRenderer {
   public:
-    using SpriteResolver = std::function<std::shared_ptr<engine::Texture2D>(const std::string& sprite)>;
+    using SpriteResolver = std::function<Sprite(const std::string& name)>;
 
     explicit SceneRenderer(GlRenderer& renderer);
     ~SceneRenderer();
@@ -62,6 +75,7 @@ class SceneRenderer {
     void DrawParticles(engine::SceneManager& scenes, const engine::Camera& camera);
     void DrawUi(engine::SceneManager& scenes, int width, int height);
     Font* FontNamed(const std::string& name);
+    const Sprite* BuiltinSprite(const std::string& name);
 
     GlRenderer& gl_;
     SpriteResolver spriteResolver_;
@@ -71,6 +85,8 @@ class SceneRenderer {
     // One view per texture id, kept across frames so pointers handed to the renderer stay valid.
     std::unordered_map<std::uint64_t, TextureView> textureViews_;
     std::unordered_map<std::string, std::unique_ptr<Font>> fonts_;
+    std::unordered_map<std::string, Sprite> builtins_;
+    Sprite resolved_;  // the resolver's answer for the image being drawn
     // Particles of this frame as one camera-facing quad mesh.
     std::vector<engine::Vector3> particlePositions_;
     std::vector<engine::Color> particleColors_;
