@@ -9,7 +9,8 @@
 // may activate the next state); deactivation waits for the next step.
 //
 // GameStatesManager is the game scene's machine: when its object wakes it initializes and activates
-// its initial state; every frame it runs the step and then one step of the gameplay core.
+// its initial state; every frame it runs the step and then one step of the gameplay core. The scene's
+// container injects its core manager before it wakes.
 //
 // Ownership: the machine refers to its states, which are components owned by their objects; a state
 // destroyed on its own is skipped from then on. The core manager is the scene container's.
