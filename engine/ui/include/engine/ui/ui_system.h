@@ -5,12 +5,13 @@
 // It lays root canvases over the screen and walks every canvas once to build a flat list of graphics
 // with their screen quads, canvas order, group state and final colour, sorted back to front. The list
 // is rebuilt lazily: after any change made through the UI components (UiVersion) and once per
-// NewFrame() (the EventSystem calls it every frame, so placement changes made through the plain
-// Transform API are seen from the next frame on, or at once after MarkUiDirty()).
+// NewFrame() (the EventSystem calls it in the input and render phases of every frame, so placement
+// changes made through the plain Transform API reach the next hit test of a later phase and the draw
+// list of the same frame; MarkUiDirty() makes them visible at once).
 //
 // Ownership: shared by the canvases and event systems of one scene manager (std::shared_ptr); it
-// holds raw pointers to graphics only between a rebuild and the next change, never across a frame.
-// Main thread only.
+// keeps raw pointers to graphics in its list, but a graphic that is disabled or destroyed marks the UI
+// changed first, so the list is rebuilt before it is served again. Main thread only.
 
 #include <engine/core/application.h>
 #include <engine/core/scene.h>
