@@ -1,0 +1,85 @@
+#pragma once
+// The game scene's flow: InitState builds the core once, StartState resets the rig and opens the run
+// window, RunState wires the window to the model and waits for the end of the distance, FinishState
+// shows the win window whose button starts the next run. Each logs its name at error level on entry
+// ("InitState", "StartState", "RunState", "WinState").
+//
+// Ownership: states are components under the scene's GameSceneStates machine. Their collaborators
+// (core holder, window manager, state machine) are injected and belong to the scene's container. The
+// listeners a state adds to a window live in that window's controls and are cleared when it closes.
+
+#include <fw/states/scene_state.h>
+#include <fw/states/scene_states_manager.h>
+
+#include <engine/di/scene_context.h>
+#include <engine/event.h>
+
+namespace drill {
+
+class ICoreGameplay;
+class LevelInfoWindow;
+class WinWindow;
+
+// The game scene's machine: GameStatesManager, injected by the scene's container, starting at InitState.
+class GameSceneStates final : public fw::states::GameStatesManager,
+                              public engine::di::Injectable<GameSceneStates> {
+  public:
+    GameSceneStates();
+};
+
+class InitState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,
+                        public engine::di::Injectable<InitState> {
+  public:
+    bool SetActivate(bool value) override;
+    void ToStartState();
+};
+
+class StartState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,
+                         public engine::di::Injectable<StartState> {
+  public:
+    bool SetActivate(bool value) override;
+    void PlaceObjects();
+    void Initialize();
+};
+
+class RunState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,
+                       public engine::di::Injectable<RunState> {
+  public:
+    bool SetActivate(bool value) override;
+    void Subscribe();
+    void Unsubscribe();
+    void OnSpeedChange(float speed);
+    void ChangeDrill();
+    void ToFinishState();
+
+    LevelInfoWindow* Window() const { return levelInfoWindow_; }
+
+  protected:
+    void Execute() override;
+
+  private:
+    LevelInfoWindow* levelInfoWindow_ = nullptr;
+    engine::Connection endDistance_;
+};
+
+class FinishState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,
+                          public engine::di::Injectable<FinishState> {
+  public:
+    using SceneState::Setup;
+
+    bool SetActivate(bool value) override;
+    void Refferences();
+    void OnWinButton();
+    void CloseState();
+    // Kept for the flow's shape: no reward is paid and nothing is saved at the finish.
+    void UnSubscribe() {}
+    void SaveProgress() {}
+    void Setup() {}
+
+    WinWindow* Window() const { return winWindow_; }
+
+  private:
+    WinWindow* winWindow_ = nullptr;
+};
+
+}  // namespace drill

@@ -1,0 +1,229 @@
+#include <drill/drill_model.h>
+#include <drill/run_states.h>
+#include <drill/run_windows.h>
+
+#include <fw/ui/windows_manager.h>
+
+#include <engine/log.h>
+
+#include <memory>
+
+namespace drill {
+
+using fw::states::DefaultSceneStateParams;
+
+namespace {
+
+// Each state needs the drill aggregate behind the injected core holder; a scene composed without it is
+// a wiring mistake worth naming.
+ICoreGameplay* GamePlay(fw::states::ICoreManager* coreApi, const char* state) {
+    ICoreGameplay* gamePlay = GamePlayOf(coreApi);
+    if (gamePlay == nullptr) {
+        engine::log::Error(std::string(state) + ": no drill gameplay core is bound in the scene");
+    }
+    return gamePlay;
+}
+
+bool Wired(const fw::states::SceneStateBase& state, const char* name) {
+    if (state.WindowManager == nullptr || state.StateManager == nullptr) {
+        engine::log::Error(std::string(name) + ": the window manager or the state machine is not bound");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+GameSceneStates::GameSceneStates() {
+    SetInitialState<InitState>();
+}
+
+// ---- InitState ----------------------------------------------------------------------------------------
+
+bool InitState::SetActivate(bool value) {
+    const bool changed = SceneState::SetActivate(value);
+    if (changed && value) {
+        if (CoreApi != nullptr) {
+            CoreApi->CreateReferences();
+            CoreApi->Initialize();
+        } else {
+            engine::log::Error("InitState: no core manager is bound in the scene");
+        }
+        engine::log::Error("InitState");
+        ToStartState();
+    }
+    return changed;
+}
+
+void InitState::ToStartState() {
+    if (!Wired(*this, "InitState")) {
+        return;
+    }
+    StateManager->DeactivateState<InitState>();
+    StateManager->ActivateState<StartState>(std::make_shared<DefaultSceneStateParams>());
+}
+
+// ---- StartState ---------------------------------------------------------------------------------------
+
+bool StartState::SetActivate(bool value) {
+    const bool changed = SceneState::SetActivate(value);
+    if (changed && value) {
+        PlaceObjects();
+        Initialize();
+    }
+    return changed;
+}
+
+void StartState::PlaceObjects() {
+    engine::log::Error("StartState");
+    if (ICoreGameplay* gamePlay = GamePlay(CoreApi, "StartState")) {
+        gamePlay->Reset();
+    }
+}
+
+void StartState::Initialize() {
+    if (!Wired(*this, "StartState")) {
+        return;
+    }
+    auto* window = WindowManager->Show<LevelInfoWindow>({});
+    if (window == nullptr) {
+        return;
+    }
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
+        window->SetSliderValue(gamePlay->GetMover()->GetDistanceValue());
+    }
+    StateManager->DeactivateState<StartState>();
+    StateManager->ActivateState<RunState>(std::make_shared<DefaultSceneStateParams>());
+}
+
+// ---- RunState -----------------------------------------------------------------------------------------
+
+bool RunState::SetActivate(bool value) {
+    const bool changed = SceneState::SetActivate(value);
+    if (!changed) {
+        return changed;
+    }
+    if (value) {
+        engine::log::Error("RunState");
+        Subscribe();
+    } else {
+        Unsubscribe();
+    }
+    return changed;
+}
+
+void RunState::Subscribe() {
+    if (!Wired(*this, "RunState")) {
+        return;
+    }
+    levelInfoWindow_ = WindowManager->GetWindow<LevelInfoWindow>();
+    if (levelInfoWindow_ == nullptr) {
+        engine::log::Error("RunState: the run window LevelInfoWindow is not open");
+        return;
+    }
+    levelInfoWindow_->Reset();
+    levelInfoWindow_->AddListeners([this](float speed) { OnSpeedChange(speed); }, [this] { ChangeDrill(); });
+    ICoreGameplay* gamePlay = GamePlay(CoreApi, "RunState");
+    if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
+        endDistance_.Disconnect();
+        endDistance_ = gamePlay->GetMover()->EndDistanceAction().Add([this] { ToFinishState(); });
+    }
+}
+
+void RunState::Unsubscribe() {
+    endDistance_.Disconnect();
+}
+
+void RunState::OnSpeedChange(float speed) {
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    if (gamePlay == nullptr) {
+        return;
+    }
+    if (IMover* mover = gamePlay->GetMover()) {
+        mover->SetSpeed(speed);
+    }
+    DrillContainer* rig = gamePlay->GetDrillContainer();
+    if (rig != nullptr && rig->DrillBehaviour() != nullptr) {
+        rig->DrillBehaviour()->SetSpeed(speed);
+    }
+    if (levelInfoWindow_ != nullptr && levelInfoWindow_->Lever() != nullptr) {
+        levelInfoWindow_->Lever()->SetSpeed(speed);
+    }
+}
+
+void RunState::ChangeDrill() {
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    DrillContainer* rig = gamePlay != nullptr ? gamePlay->GetDrillContainer() : nullptr;
+    if (rig != nullptr && rig->Rotator() != nullptr) {
+        rig->Rotator()->SwitchDrill();
+    }
+}
+
+void RunState::Execute() {
+    if (levelInfoWindow_ == nullptr) {
+        return;
+    }
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
+        levelInfoWindow_->SetSliderValue(gamePlay->GetMover()->GetDistanceValue());
+    }
+}
+
+void RunState::ToFinishState() {
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    DrillContainer* rig = gamePlay != nullptr ? gamePlay->GetDrillContainer() : nullptr;
+    if (rig != nullptr && rig->DrillBehaviour() != nullptr) {
+        rig->DrillBehaviour()->Stop();
+    }
+    if (!Wired(*this, "RunState")) {
+        return;
+    }
+    WindowManager->Close<LevelInfoWindow>();
+    levelInfoWindow_ = nullptr;
+    StateManager->DeactivateState<RunState>();
+    StateManager->ActivateState<FinishState>(std::make_shared<DefaultSceneStateParams>());
+}
+
+// ---- FinishState --------------------------------------------------------------------------------------
+
+bool FinishState::SetActivate(bool value) {
+    const bool changed = SceneState::SetActivate(value);
+    if (!changed) {
+        return changed;
+    }
+    if (value) {
+        engine::log::Error("WinState");
+        Refferences();
+    } else if (winWindow_ != nullptr) {
+        winWindow_->ClearSuscribers();
+    }
+    return changed;
+}
+
+void FinishState::Refferences() {
+    if (!Wired(*this, "FinishState")) {
+        return;
+    }
+    winWindow_ = WindowManager->Show<WinWindow>({});
+    if (winWindow_ != nullptr) {
+        winWindow_->SubscribeWinButton([this] { OnWinButton(); });
+    }
+}
+
+void FinishState::OnWinButton() {
+    if (!Wired(*this, "FinishState")) {
+        return;
+    }
+    WindowManager->Close<WinWindow>();
+    StateManager->DeactivateState<FinishState>();
+    StateManager->ActivateState<StartState>(std::make_shared<DefaultSceneStateParams>());
+}
+
+void FinishState::CloseState() {
+    if (winWindow_ != nullptr) {
+        winWindow_->ClearSuscribers();
+    }
+}
+
+}  // namespace drill

@@ -1,0 +1,304 @@
+#include <drill/run_windows.h>
+
+#include <engine/render/material.h>
+#include <engine/ui/graphic.h>
+#include <engine/ui/selectable.h>
+
+#include <cmath>
+#include <string>
+
+namespace drill {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+// ---- Lever --------------------------------------------------------------------------------------------
+
+void Lever::SetSpeed(float ratio) {
+    const float t = engine::mathf::Clamp01(ratio);
+    const float angle = minAngle + (maxAngle - minAngle) * t;
+    transform().SetLocalRotation(Quaternion::AngleAxis(angle, Vector3::Right()));
+}
+
+void Lever::Reset() {
+    transform().SetLocalRotation(Quaternion::AngleAxis(minAngle, Vector3::Right()));
+}
+
+// ---- LevelInfoWindow ----------------------------------------------------------------------------------
+
+void LevelInfoWindow::SetReferences(engine::ui::Slider* distanceSlider, engine::ui::Slider* speedSlider,
+                                    engine::ui::Button* changeDrillButton, drill::Lever* lever) {
+    distanceSlider_ = distanceSlider;
+    speedSlider_ = speedSlider;
+    changeDrillButton_ = changeDrillButton;
+    lever_ = lever;
+}
+
+void LevelInfoWindow::AddListeners(std::function<void(float)> onSpeedChanged, std::function<void()> onClick) {
+    if (engine::ui::Slider* speed = speedSlider_.Get(); speed != nullptr && onSpeedChanged) {
+        speed->OnValueChanged().Add(std::move(onSpeedChanged));
+    }
+    if (engine::ui::Button* button = changeDrillButton_.Get(); button != nullptr && onClick) {
+        button->OnClick().Add(std::move(onClick));
+    }
+}
+
+void LevelInfoWindow::Reset() {
+    if (engine::ui::Button* button = changeDrillButton_.Get()) {
+        button->OnClick().Clear();
+    }
+    if (engine::ui::Slider* speed = speedSlider_.Get()) {
+        speed->OnValueChanged().Clear();
+    }
+    SetSliderValue(0.0f);
+    if (drill::Lever* lever = lever_.Get()) {
+        lever->Reset();
+    }
+}
+
+void LevelInfoWindow::SetSliderValue(float value) {
+    if (engine::ui::Slider* distance = distanceSlider_.Get()) {
+        distance->SetNormalizedValue(value);
+    }
+}
+
+void LevelInfoWindow::Closed() {
+    Reset();
+    WindowController::Closed();
+}
+
+// ---- WinWindow ----------------------------------------------------------------------------------------
+
+void WinWindow::Show(const fw::ui::WindowParams& params) {
+    WindowController::Show(params);
+    if (transition.TweenManager() == nullptr) {
+        transition.SetTweenManager(tweens);
+    }
+    if (engine::ui::Button* button = winButton_.Get()) {
+        button->SetInteractable(false);
+    }
+    engine::WeakRef<WinWindow> self(this);
+    transition.Open([self] {
+        if (WinWindow* window = self.Get()) {
+            if (engine::ui::Button* button = window->winButton_.Get()) {
+                button->SetInteractable(true);
+            }
+        }
+    });
+}
+
+void WinWindow::SubscribeWinButton(std::function<void()> onClick) {
+    if (engine::ui::Button* button = winButton_.Get(); button != nullptr && onClick) {
+        button->OnClick().Add(std::move(onClick));
+    }
+}
+
+void WinWindow::ClearSuscribers() {
+    if (engine::ui::Button* button = winButton_.Get()) {
+        button->OnClick().Clear();
+    }
+}
+
+void WinWindow::Closed() {
+    ClearSuscribers();
+    if (engine::ui::Button* button = winButton_.Get()) {
+        button->SetInteractable(false);
+    }
+    if (transition.TweenManager() == nullptr) {
+        transition.SetTweenManager(tweens);
+    }
+    engine::WeakRef<WinWindow> self(this);
+    transition.Close([self] {
+        if (WinWindow* window = self.Get()) {
+            window->WindowController::Closed();
+        }
+    });
+}
+
+// ---- UpgradeButton ------------------------------------------------------------------------------------
+
+void UpgradeButton::SetReferences(engine::ui::Button* increaceButton, engine::ui::Text* priceText,
+                                  engine::ui::Text* upgradeText,
+                                  std::shared_ptr<engine::Material> greayscaleMaterial,
+                                  std::vector<engine::ui::Image*> sprites) {
+    increaceButton_ = increaceButton;
+    priceText_ = priceText;
+    upgradeText_ = upgradeText;
+    greayscaleMaterial_ = std::move(greayscaleMaterial);
+    sprites_.clear();
+    for (engine::ui::Image* image : sprites) {
+        sprites_.emplace_back(image);
+    }
+}
+
+void UpgradeButton::Awake() {
+    if (greayscaleMaterial_ == nullptr) {
+        return;
+    }
+    // Each image gets its own copy so greying this button never greys another one.
+    for (auto& ref : sprites_) {
+        if (engine::ui::Image* image = ref.Get()) {
+            image->SetMaterial(engine::Material::Instantiate(*greayscaleMaterial_));
+        }
+    }
+}
+
+void UpgradeButton::SetPriceText(int cost) {
+    if (engine::ui::Text* text = priceText_.Get()) {
+        text->SetText(std::to_string(cost));
+    }
+}
+
+void UpgradeButton::SetUpgradeText(int cost) {
+    if (engine::ui::Text* text = upgradeText_.Get()) {
+        text->SetText(std::to_string(cost));
+    }
+}
+
+void UpgradeButton::SubscribeButton(std::function<void()> onClick) {
+    if (engine::ui::Button* button = increaceButton_.Get(); button != nullptr && onClick) {
+        button->OnClick().Add(std::move(onClick));
+    }
+}
+
+void UpgradeButton::ClearSubsribers() {
+    if (engine::ui::Button* button = increaceButton_.Get()) {
+        button->OnClick().Clear();
+    }
+}
+
+void UpgradeButton::SetActiveButton(bool value) {
+    if (engine::ui::Button* button = increaceButton_.Get()) {
+        button->SetInteractable(value);
+    }
+    SetGrayscale(value ? 0 : 1);
+}
+
+void UpgradeButton::SetGrayscale(int amount) {
+    for (auto& ref : sprites_) {
+        engine::ui::Image* image = ref.Get();
+        if (image != nullptr && image->GetMaterial() != nullptr) {
+            image->GetMaterial()->SetFloat("_GrayscaleAmount", static_cast<float>(amount));
+        }
+    }
+}
+
+// ---- RestWindow ---------------------------------------------------------------------------------------
+
+void RestWindow::SetReferences(UpgradeButton* speed, UpgradeButton* nitro, UpgradeButton* income,
+                               engine::ui::Button* toBattleButton) {
+    speed_ = speed;
+    nitro_ = nitro;
+    income_ = income;
+    toBattleButton_ = toBattleButton;
+}
+
+void RestWindow::SubscribeWinButton(std::function<void()> onClick) {
+    if (engine::ui::Button* button = toBattleButton_.Get(); button != nullptr && onClick) {
+        button->OnClick().Add(std::move(onClick));
+    }
+}
+
+void RestWindow::ClearSuscribers() {
+    if (engine::ui::Button* button = toBattleButton_.Get()) {
+        button->OnClick().Clear();
+    }
+    for (auto* ref : {&speed_, &nitro_, &income_}) {
+        if (UpgradeButton* upgrade = ref->Get()) {
+            upgrade->ClearSubsribers();
+        }
+    }
+}
+
+void RestWindow::Closed() {
+    ClearSuscribers();
+    WindowController::Closed();
+}
+
+// ---- NitroButton / NitroSlider / FallWindow -----------------------------------------------------------
+
+void NitroButton::Subscribe(std::function<void()> onDown, std::function<void()> onUp) {
+    Down = std::move(onDown);
+    Up = std::move(onUp);
+}
+
+void NitroButton::ClearSubscribers() {
+    Down = nullptr;
+    Up = nullptr;
+}
+
+void NitroButton::OnPointerDown(engine::ui::PointerEventData& /*data*/) {
+    if (Down) {
+        Down();
+    }
+}
+
+void NitroButton::OnPointerUp(engine::ui::PointerEventData& /*data*/) {
+    if (Up) {
+        Up();
+    }
+}
+
+void NitroSlider::SetReferences(engine::ui::Slider* slider, engine::Gradient hpGradient,
+                                engine::ui::Image* fill) {
+    slider_ = slider;
+    hpGradient_ = std::move(hpGradient);
+    fill_ = fill;
+}
+
+void NitroSlider::SetSliderValue(float fillPart) {
+    engine::ui::Slider* slider = slider_.Get();
+    if (slider == nullptr) {
+        return;
+    }
+    slider->SetValue(fillPart);
+    if (engine::ui::Image* fill = fill_.Get()) {
+        fill->SetColor(hpGradient_.Evaluate(slider->NormalizedValue()));
+    }
+}
+
+void NitroSlider::SetActiveSlider(bool value) {
+    if (engine::ui::Slider* slider = slider_.Get()) {
+        slider->gameObject().SetActive(value);
+    }
+}
+
+void FallWindow::SetReferences(NitroSlider* nitroSlider, NitroButton* nitroButton,
+                               engine::ui::Text* distanceText) {
+    nitroSlider_ = nitroSlider;
+    nitroButton_ = nitroButton;
+    distanceText_ = distanceText;
+}
+
+void FallWindow::SubscribeNitroButton(std::function<void()> onDown, std::function<void()> onUp) {
+    if (NitroButton* button = nitroButton_.Get()) {
+        button->Subscribe(std::move(onDown), std::move(onUp));
+    }
+}
+
+void FallWindow::Reset() {
+    if (NitroButton* button = nitroButton_.Get()) {
+        button->ClearSubscribers();
+    }
+}
+
+void FallWindow::SetSliderValue(float value) {
+    if (NitroSlider* slider = nitroSlider_.Get()) {
+        slider->SetSliderValue(value);
+    }
+}
+
+void FallWindow::SetDistanceText(float distance) {
+    if (engine::ui::Text* text = distanceText_.Get()) {
+        // Out-of-range values (NaN, huge) would make the cast undefined; they read as 0.
+        const bool representable = std::isfinite(distance) && std::fabs(distance) < 1e15f;
+        text->SetText(std::to_string(representable ? static_cast<long long>(distance) : 0LL) + "m");
+    }
+}
+
+void FallWindow::Closed() {
+    Reset();
+    WindowController::Closed();
+}
+
+}  // namespace drill

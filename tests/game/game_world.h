@@ -1,0 +1,54 @@
+#pragma once
+// A headless world running the game scene as the composition root wires it: a project container with
+// the tween manager, the UI event system, and the "Game" scene with its content and installers.
+
+#include <drill/game_config.h>
+#include <drill/game_scene.h>
+
+#include <engine/core/scene.h>
+#include <engine/di/scene_context.h>
+#include <engine/tween/tween.h>
+#include <engine/ui/event_system.h>
+#include <platform/headless/test_world.h>
+
+#include <memory>
+
+namespace drill::testing {
+
+class TweensInstaller final : public engine::di::Installer {
+  public:
+    explicit TweensInstaller(engine::TweenManager& tweens) : tweens_(&tweens) {}
+    void InstallBindings(engine::di::Container& container) override { container.BindInstance(*tweens_); }
+
+  private:
+    engine::TweenManager* tweens_;
+};
+
+struct GameWorld {
+    explicit GameWorld(GameConfig gameConfig = LoadGameConfig(DefaultAssetsDir()), std::uint32_t seed = 7)
+        : config(std::make_shared<const GameConfig>(std::move(gameConfig))) {
+        tweens.Attach(world.Player());
+        events = std::make_unique<engine::ui::EventSystem>(world.Player());
+        context = std::make_unique<engine::di::ProjectContext>(
+            world.Player(), engine::di::InstallerList{std::make_shared<TweensInstaller>(tweens)});
+        GameSceneSetup setup = MakeGameSceneSetup(config, GameSceneOptions{seed});
+        world.Scenes().RegisterScene("Game", setup.build, setup.installers);
+        scene = world.LoadScene("Game");
+    }
+    ~GameWorld() { context->Shutdown(); }
+
+    engine::di::Container& Scene() { return *context->ForScene(*scene); }
+    template <class T>
+    T* Find() {
+        return scene->FindFirstObjectOfType<T>(true);
+    }
+
+    std::shared_ptr<const GameConfig> config;
+    platform::headless::TestWorld world;
+    engine::TweenManager tweens;
+    std::unique_ptr<engine::ui::EventSystem> events;
+    std::unique_ptr<engine::di::ProjectContext> context;
+    engine::Scene* scene = nullptr;
+};
+
+}  // namespace drill::testing
