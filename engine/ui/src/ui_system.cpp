@@ -97,6 +97,19 @@ HierarchyKey KeyOf(const Transform& t, const SceneManager& scenes) {
     return key;
 }
 
+// Layer names are a few characters: comparing inline beats a library call per graphic.
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool UiElement::Contains(Vector2 screenPoint) const {
@@ -213,7 +226,7 @@ struct UiSystem::Walk {
         Color c = graphic.GetColor() * graphic.Tint();
         c.a *= groups.alpha;
         const std::string& layer = system.hitLayer_;
-        const bool onLayer = layer.empty() || go.Layer() == layer;
+        const bool onLayer = layer.empty() || SameText(go.Layer(), layer);
         // The screen is the world's x, y plane; the graphic's rectangle lies in its local z = 0 plane.
         const float a = m.cx.x;
         const float b = m.cy.x;
