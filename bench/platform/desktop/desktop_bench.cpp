@@ -131,9 +131,18 @@ void Build(engine::Scene& scene) {
     label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
 }
 
+// Argument 0: off-screen. Argument 1: a real window (under Xvfb or a desktop), with the copy to the
+// window and the swap (vsync off, so the swap does not wait for a display refresh).
 void BM_GameSceneFrame(benchmark::State& state) {
+    const bool window = state.range(0) == 1;
+    if (window && !platform::desktop::HasDisplay()) {
+        state.SkipWithError("no display for the window variant (run under xvfb-run)");
+        return;
+    }
     platform::desktop::DesktopOptions options;
-    options.window.mode = platform::desktop::DisplayMode::Offscreen;
+    options.window.mode =
+        window ? platform::desktop::DisplayMode::Window : platform::desktop::DisplayMode::Offscreen;
+    options.window.vsync = false;
     options.debugLine = true;
     std::string error;
     auto backend = platform::desktop::DesktopBackend::Create(options, error);
@@ -175,6 +184,9 @@ void BM_GameSceneFrame(benchmark::State& state) {
     g_scene = BenchScene{};
 }
 BENCHMARK(BM_GameSceneFrame)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)

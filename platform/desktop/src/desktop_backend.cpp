@@ -234,6 +234,7 @@ void DesktopBackend::PollEvents(engine::Input& input, engine::BackendEvents& eve
 void DesktopBackend::Present(engine::Player& player) {
     const auto t0 = std::chrono::steady_clock::now();
     UpdateScreen();
+    renderer_->SetDebugFrameMs(lastRenderMs_);
     sceneRenderer_->Render(player.Scenes(), screen_.width, screen_.height);
     // Off-screen nobody sees the window's buffer: the frame stays in the renderer's own framebuffer,
     // which screenshots read, and the copy and swap are saved.

@@ -1043,8 +1043,12 @@ void GlRenderer::EndFrame(bool present) {
     Impl& d = *impl_;
     if (debugLine_) {
         // The line reports the frame before, whose counts are complete.
-        std::snprintf(d.debugText, sizeof(d.debugText), "draw calls %d  triangles %d  uploads %d",
-                      last_.drawCalls, last_.triangles, last_.meshUploads + last_.textureUploads);
+        int n = std::snprintf(d.debugText, sizeof(d.debugText), "draw calls %d  triangles %d  uploads %d",
+                              last_.drawCalls, last_.triangles, last_.meshUploads + last_.textureUploads);
+        if (debugFrameMs_ >= 0.0 && n > 0 && static_cast<std::size_t>(n) < sizeof(d.debugText)) {
+            std::snprintf(d.debugText + n, sizeof(d.debugText) - static_cast<std::size_t>(n), "  %.1f ms",
+                          debugFrameMs_);
+        }
         const float w = static_cast<float>(d.frameWidth);
         const float h = static_cast<float>(d.frameHeight);
         const float size = std::max(12.0f, h / 64.0f);

@@ -67,6 +67,8 @@ bool GlWindow::OpenSdl(const WindowOptions& options, bool offscreen, std::string
     // choice is made here.
     if (offscreen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // an earlier off-screen window in this process set it
     }
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -159,6 +159,8 @@ class GlRenderer {
 
     const FrameStats& LastFrameStats() const { return last_; }
     void SetDebugLineVisible(bool visible) { debugLine_ = visible; }
+    // Milliseconds the frame before took, shown on the debug line (negative: not shown).
+    void SetDebugFrameMs(double ms) { debugFrameMs_ = ms; }
     bool DebugLineVisible() const { return debugLine_; }
     // The font text uses by default; null (with one error logged) when none could be loaded.
     Font* DefaultFont();
@@ -178,6 +180,7 @@ class GlRenderer {
     std::unique_ptr<Impl> impl_;
     FrameStats last_;
     bool debugLine_ = false;
+    double debugFrameMs_ = -1.0;
 };
 
 }  // namespace platform::desktop
