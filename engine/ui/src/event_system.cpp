@@ -3,16 +3,17 @@
 namespace engine::ui {
 
 namespace {
-EventSystem*& CurrentSlot() {
-    static EventSystem* current = nullptr;
-    return current;
+// Live event systems in creation order; the last is the current one. A list rather than a saved
+// "previous" pointer, so destroying them out of order never revives a dead one.
+std::vector<EventSystem*>& LiveSystems() {
+    static std::vector<EventSystem*> live;
+    return live;
 }
 }  // namespace
 
 EventSystem::EventSystem(SceneManager& scenes) : system_(UiSystem::Of(scenes)) {
     hits_.reserve(32);
-    previousCurrent_ = CurrentSlot();
-    CurrentSlot() = this;
+    LiveSystems().push_back(this);
 }
 
 EventSystem::EventSystem(Player& player) : EventSystem(player.Scenes()) {
@@ -21,13 +22,11 @@ EventSystem::EventSystem(Player& player) : EventSystem(player.Scenes()) {
 
 EventSystem::~EventSystem() {
     Detach();
-    if (CurrentSlot() == this) {
-        CurrentSlot() = previousCurrent_;
-    }
+    std::erase(LiveSystems(), this);
 }
 
 EventSystem* EventSystem::Current() {
-    return CurrentSlot();
+    return LiveSystems().empty() ? nullptr : LiveSystems().back();
 }
 
 void EventSystem::Attach(Player& player) {

@@ -135,6 +135,15 @@ TEST_F(EventSystemTest, ButtonDestroyedWhileHeldIsForgottenSafely) {
 
 TEST_F(EventSystemTest, OnlyTheMostRecentEventSystemIsCurrentAndDetachStopsProcessing) {
     EXPECT_EQ(EventSystem::Current(), events.get());
+    {
+        auto second = std::make_unique<EventSystem>(world.Scenes());
+        auto third = std::make_unique<EventSystem>(world.Scenes());
+        EXPECT_EQ(EventSystem::Current(), third.get());
+        second.reset();  // out of order
+        EXPECT_EQ(EventSystem::Current(), third.get());
+        third.reset();
+        EXPECT_EQ(EventSystem::Current(), events.get());
+    }
     events->Detach();
     world.Click({50, 50});
     EXPECT_EQ(clicksA, 0);

@@ -87,7 +87,6 @@ class EventSystem {
     std::array<Pointer, Input::kMaxTouches> pointers_{};
     std::vector<RaycastResult> hits_;
     float dragThreshold_ = 10.0f;
-    EventSystem* previousCurrent_ = nullptr;
 };
 
 }  // namespace engine::ui
