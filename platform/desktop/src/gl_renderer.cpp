@@ -32,14 +32,18 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uTexST;
+uniform vec3 uCamPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vEye;  // from the camera, interpolated as a vector: its length is not linear across a face
 void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vEye = world.xyz - uCamPos;
     vNormal = uNormalMat * aNormal;
     vUv = aUv * uTexST.xy + uTexST.zw;
     vColor = aColor;
-    gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+    gl_Position = uViewProj * world;
 }
 )";
 
@@ -47,8 +51,12 @@ constexpr const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vEye;
 uniform sampler2D uTex;
 uniform vec4 uColor;
+uniform int uFogMode;     // 0 none, 1 linear, 2 exponential, 3 exponential squared
+uniform vec4 uFogParams;  // density, start, end
+uniform vec3 uFogColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -61,7 +69,21 @@ void main() {
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     vec3 light = mix(vec3(1.0), uAmbient + uLightColor * diffuse, uLit);
-    oColor = vec4(albedo.rgb * light, albedo.a);
+    vec3 rgb = albedo.rgb * light;
+    if (uFogMode != 0) {
+        float vDist = length(vEye);
+        float f = 1.0;
+        if (uFogMode == 1) {
+            f = (uFogParams.z - vDist) / max(uFogParams.z - uFogParams.y, 1e-4);
+        } else if (uFogMode == 2) {
+            f = exp(-uFogParams.x * vDist);
+        } else {
+            float k = uFogParams.x * vDist;
+            f = exp(-k * k);
+        }
+        rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
+    }
+    oColor = vec4(rgb, albedo.a);
 }
 )";
 
@@ -236,6 +258,7 @@ struct GlRenderer::Impl {
     // Uniform locations.
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uTexST = -1, uMeshTex = -1, uColor = -1;
     GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uLit = -1, uGray = -1;
+    GLint uCamPos = -1, uFogMode = -1, uFogParams = -1, uFogColor = -1;
     GLint uUiScale = -1, uUiTex = -1;
 
     GLuint whiteTex = 0;
@@ -269,6 +292,7 @@ struct GlRenderer::Impl {
     std::vector<std::uint8_t> rgbaScratch;
 
     LightParams light;
+    FogParams fog;
     CameraParams camera;
     Matrix4x4 viewProj;
     struct DrawItem {
@@ -751,6 +775,10 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     d.uAmbient = glGetUniformLocation(d.meshProgram, "uAmbient");
     d.uLit = glGetUniformLocation(d.meshProgram, "uLit");
     d.uGray = glGetUniformLocation(d.meshProgram, "uGray");
+    d.uCamPos = glGetUniformLocation(d.meshProgram, "uCamPos");
+    d.uFogMode = glGetUniformLocation(d.meshProgram, "uFogMode");
+    d.uFogParams = glGetUniformLocation(d.meshProgram, "uFogParams");
+    d.uFogColor = glGetUniformLocation(d.meshProgram, "uFogColor");
     d.uUiScale = glGetUniformLocation(d.uiProgram, "uScale");
     d.uUiTex = glGetUniformLocation(d.uiProgram, "uTex");
 
@@ -808,6 +836,9 @@ void GlRenderer::BeginFrame(int width, int height) {
 
 void GlRenderer::SetLight(const LightParams& light) {
     impl_->light = light;
+}
+void GlRenderer::SetFog(const FogParams& fog) {
+    impl_->fog = fog;
 }
 
 void GlRenderer::BeginCamera(const CameraParams& camera) {
@@ -881,6 +912,11 @@ void GlRenderer::EndCamera() {
     glUniform3f(d.uLightColor, d.light.color.r * li, d.light.color.g * li, d.light.color.b * li);
     glUniform3f(d.uAmbient, d.light.ambient.r, d.light.ambient.g, d.light.ambient.b);
     glUniform1i(d.uMeshTex, 0);
+    const Vector3 eye = d.camera.view.Inverse().MultiplyPoint(Vector3::Zero());
+    glUniform3f(d.uCamPos, eye.x, eye.y, eye.z);
+    glUniform1i(d.uFogMode, static_cast<GLint>(d.fog.mode));
+    glUniform4f(d.uFogParams, d.fog.density, d.fog.start, d.fog.end, 0.0f);
+    glUniform3f(d.uFogColor, d.fog.color.r, d.fog.color.g, d.fog.color.b);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);

@@ -182,6 +182,15 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
         }
     }
     gl_.SetLight(light);
+    FogParams fog;
+    if (settings.fog) {
+        fog.mode = static_cast<FogMode>(static_cast<int>(settings.fogMode));
+        fog.color = settings.fogColor;
+        fog.density = settings.fogDensity;
+        fog.start = settings.fogStartDistance;
+        fog.end = settings.fogEndDistance;
+    }
+    gl_.SetFog(fog);
 
     // Camera::All() sorts with a temporary buffer on every call; gathering here keeps the frame off the
     // heap. Same set and order: enabled cameras on active objects, by depth, ties in hierarchy order.

@@ -172,6 +172,35 @@ TEST_F(RendererTest, DirectionalLightAndAmbientShadeLitSurfaces) {
     }
 }
 
+TEST_F(RendererTest, FogBlendsTowardsItsColourWithDistance) {
+    QuadMesh quad;
+    struct Case {
+        const char* name;
+        FogParams fog;
+        float keep;  // share of the surface colour left at distance 10
+    };
+    const Color fogColor(0, 0, 1);
+    const Case cases[] = {
+        {"no fog", {FogMode::None, fogColor, 0.1f, 0, 20}, 1.0f},
+        {"linear half way", {FogMode::Linear, fogColor, 0.0f, 0, 20}, 0.5f},
+        {"exponential", {FogMode::Exponential, fogColor, 0.1f, 0, 0}, std::exp(-1.0f)},
+        {"exponential squared", {FogMode::ExponentialSquared, fogColor, 0.05f, 0, 0}, std::exp(-0.25f)},
+    };
+    for (const auto& c : cases) {
+        renderer->SetFog(c.fog);
+        Image img = Frame([&] {
+            renderer->BeginCamera(CameraAtOrigin(aspect));
+            renderer->DrawMesh(quad.View(1), Matrix4x4::TRS({0, 0, 10}, Quaternion::Identity(), {8, 8, 1}),
+                               {Color::Red(), nullptr, {1, 1, 0, 0}, false});
+            renderer->EndCamera();
+        });
+        const auto keep = static_cast<std::uint8_t>(std::lround(255 * c.keep));
+        const auto fogged = static_cast<std::uint8_t>(std::lround(255 * (1 - c.keep)));
+        ExpectNear(img.At(kWidth / 2, kHeight / 2), {keep, 0, fogged, 255}, 3, c.name);
+    }
+    renderer->SetFog({});
+}
+
 TEST_F(RendererTest, TranslucentSurfacesBlendAndTheFrameStaysOpaque) {
     QuadMesh quad;
     Image img = Frame([&] {

@@ -80,6 +80,17 @@ struct LightParams {
     engine::Color ambient{0.35f, 0.35f, 0.4f, 1};
 };
 
+enum class FogMode { None = 0, Linear = 1, Exponential = 2, ExponentialSquared = 3 };
+
+// Distance fog over lit and unlit surfaces (not the sky, not the UI), by distance from the camera.
+struct FogParams {
+    FogMode mode = FogMode::None;
+    engine::Color color{0.5f, 0.5f, 0.5f, 1};
+    float density = 0.01f;  // exponential modes
+    float start = 0.0f;     // linear mode
+    float end = 300.0f;
+};
+
 // Projection of a perspective camera (vertical field of view in degrees) for GL clip space.
 engine::Matrix4x4 PerspectiveMatrix(float fovYDegrees, float aspect, float nearPlane, float farPlane);
 // World-to-view matrix of a camera placed by `cameraToWorld` in the engine's left-handed space: the
@@ -138,6 +149,7 @@ class GlRenderer {
     // Starts a frame of `width` × `height` pixels, cleared to black.
     void BeginFrame(int width, int height);
     void SetLight(const LightParams& light);
+    void SetFog(const FogParams& fog);
 
     void BeginCamera(const CameraParams& camera);
     void DrawMesh(const MeshView& mesh, const engine::Matrix4x4& model, const SurfaceParams& surface);
