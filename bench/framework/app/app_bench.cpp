@@ -54,8 +54,12 @@ void RunToGame(benchmark::State& state, bool withSaves) {
     std::filesystem::remove_all(dir);
 }
 
-void BM_ColdStartEmptyDataFolder(benchmark::State& state) { RunToGame(state, false); }
-void BM_ColdStartFullDataFolder(benchmark::State& state) { RunToGame(state, true); }
+void BM_ColdStartEmptyDataFolder(benchmark::State& state) {
+    RunToGame(state, false);
+}
+void BM_ColdStartFullDataFolder(benchmark::State& state) {
+    RunToGame(state, true);
+}
 
 BENCHMARK(BM_ColdStartEmptyDataFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartFullDataFolder)->Unit(benchmark::kMillisecond);

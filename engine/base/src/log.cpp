@@ -52,12 +52,22 @@ void Write(LogLevel level, std::string_view text) {
     }
 }
 
-void Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
-void SetLevel(LogLevel level) { GetRegistry().level.store(level); }
-LogLevel GetLevel() { return GetRegistry().level.load(); }
-void SetConsoleEnabled(bool enabled) { GetRegistry().console.store(enabled); }
+void SetLevel(LogLevel level) {
+    GetRegistry().level.store(level);
+}
+LogLevel GetLevel() {
+    return GetRegistry().level.load();
+}
+void SetConsoleEnabled(bool enabled) {
+    GetRegistry().console.store(enabled);
+}
 
 bool ParseLevel(std::string_view text, LogLevel& out) {
     if (text == "info") {
@@ -137,8 +147,8 @@ bool LogCapture::Contains(std::string_view fragment) const {
 
 std::size_t LogCapture::Count(std::string_view exactText) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) { return line.text == exactText; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines_.begin(), lines_.end(), [&](const LogLine& line) { return line.text == exactText; }));
 }
 
 void LogCapture::Clear() {

@@ -22,7 +22,8 @@ TEST(Quaternion, LeftHandedYUpRotations) {
 }
 
 TEST(Quaternion, EulerAppliesZThenXThenY) {
-    Quaternion composed = Quaternion::AngleAxis(30, Vector3::Up()) * Quaternion::AngleAxis(20, Vector3::Right()) *
+    Quaternion composed = Quaternion::AngleAxis(30, Vector3::Up()) *
+                          Quaternion::AngleAxis(20, Vector3::Right()) *
                           Quaternion::AngleAxis(10, Vector3::Forward());
     Vector3 v{0.3f, -1.2f, 2.0f};
     ExpectNear(Quaternion::Euler(20, 30, 10) * v, composed * v);

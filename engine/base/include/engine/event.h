@@ -23,9 +23,10 @@ struct EventStateBase {
 }  // namespace detail
 
 class Connection {
-public:
+  public:
     Connection() = default;
-    Connection(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+    Connection(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id)
+        : state_(std::move(state)), id_(id) {}
 
     void Disconnect() {
         if (auto state = state_.lock()) {
@@ -36,13 +37,13 @@ public:
     }
     bool Connected() const { return id_ != 0 && !state_.expired(); }
 
-private:
+  private:
     std::weak_ptr<detail::EventStateBase> state_;
     std::uint64_t id_ = 0;
 };
 
 class ScopedConnection {
-public:
+  public:
     ScopedConnection() = default;
     ScopedConnection(Connection c) : connection_(std::move(c)) {}  // NOLINT: implicit by design
     ScopedConnection(ScopedConnection&& other) noexcept : connection_(std::exchange(other.connection_, {})) {}
@@ -60,13 +61,13 @@ public:
     void Disconnect() { connection_.Disconnect(); }
     bool Connected() const { return connection_.Connected(); }
 
-private:
+  private:
     Connection connection_;
 };
 
 template <typename... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     Event() : state_(std::make_shared<State>()) {}
@@ -127,7 +128,7 @@ public:
     }
     bool Empty() const { return HandlerCount() == 0; }
 
-private:
+  private:
     struct Slot {
         std::uint64_t id;
         const void* owner;

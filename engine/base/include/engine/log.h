@@ -42,7 +42,7 @@ void RemoveSink(SinkId id);
 
 // Records every line written while it lives. Thread-safe; lines keep their order.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(bool silenceConsole = true);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -56,7 +56,7 @@ public:
     std::size_t Count(std::string_view exactText) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<LogLine> lines_;
     log::SinkId id_;

@@ -5,9 +5,9 @@
 // SettingsViewConfig and SettingsSO are designer values; SettingsSO is a configuration asset read from
 // JSON once at start-up and then shared read-only (bound as an instance in the project-wide container).
 
+#include <engine/json/asset_reader.h>
 #include <stdexcept>
 #include <string>
-#include <engine/json/asset_reader.h>
 
 #include <string_view>
 #include <utility>
