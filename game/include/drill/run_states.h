@@ -20,9 +20,8 @@ class ICoreGameplay;
 class LevelInfoWindow;
 class WinWindow;
 
-// The game scene's machine: GameStatesManager, injected by the scene's container, starting at InitState.
-class GameSceneStates final : public fw::states::GameStatesManager,
-                              public engine::di::Injectable<GameSceneStates> {
+// The game scene's machine: a GameStatesManager (injected by the scene's container) starting at InitState.
+class GameSceneStates final : public fw::states::GameStatesManager {
   public:
     GameSceneStates();
 };

@@ -1,0 +1,98 @@
+#pragma once
+// A scripted player for headless runs: it plays the drill run through the UI's own events, as a
+// player's finger would. Per run it drags the speed slider to a chosen value, changes the speed once
+// half-way, presses the drill button a few times, and presses the win button once the win window takes
+// input. Every choice comes from its seed, so a seed replays the same runs.
+//
+// Input goes through the headless backend's queued touches, so the engine's Input and the UI event
+// system deliver it exactly as they deliver real touches.
+//
+// Ownership: borrows the Player and the backend (both must outlive it); finds the game scene's objects
+// each frame by type and holds nothing of them across frames but weak references. Attach() adds an
+// end-of-frame hook to the Player, removed by the destructor.
+
+#include <engine/core/object.h>
+#include <engine/core/player.h>
+#include <engine/event.h>
+#include <engine/math.h>
+#include <engine/services/random.h>
+#include <platform/headless/headless_backend.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace drill {
+
+class DrillContainer;
+class LevelInfoWindow;
+class WinWindow;
+
+struct AutoplayRunReport {
+    int run = 0;               // 1-based
+    std::uint64_t frames = 0;  // from the run window opening to the win button press
+    float distance = 0.0f;     // world units the rig descended
+    int drillSwitches = 0;
+};
+
+class Autoplayer {
+  public:
+    // Frames a run may take before the player gives up (a run that cannot end).
+    static constexpr std::uint64_t kMaxFramesPerRun = 60 * 60 * 5;
+
+    Autoplayer(engine::Player& player, platform::headless::HeadlessBackend& backend, int runs,
+               std::uint32_t seed);
+    ~Autoplayer();
+    Autoplayer(const Autoplayer&) = delete;
+    Autoplayer& operator=(const Autoplayer&) = delete;
+
+    // Runs Step at the end of every frame of the player.
+    void Attach();
+    // Looks at the scene after a frame and queues the input for the next frames.
+    void Step();
+
+    bool Done() const { return done_; }
+    // Set (and Done) when a run did not end in time or the scene lacks its windows.
+    bool Failed() const { return !failure_.empty(); }
+    const std::string& Failure() const { return failure_; }
+    const std::vector<AutoplayRunReport>& Reports() const { return reports_; }
+    // Raised after each completed run.
+    engine::Event<const AutoplayRunReport&>& RunFinished() { return runFinished_; }
+
+  private:
+    enum class Phase : std::uint8_t { WaitRun, SetSpeed, Drilling, WaitWin, WaitNext };
+
+    void StartRun(LevelInfoWindow& window, DrillContainer& rig);
+    void DragSlider(LevelInfoWindow& window, float from, float to);
+    void Click(engine::Vector2 position);
+    void Fail(std::string reason);
+    // Screen point of a slider value along its track.
+    static engine::Vector2 SliderPoint(const LevelInfoWindow& window, float value);
+
+    engine::Player* player_;
+    platform::headless::HeadlessBackend* backend_;
+    int runs_;
+    engine::Random random_;
+    engine::Player::HookId hook_ = 0;
+
+    Phase phase_ = Phase::WaitRun;
+    bool done_ = false;
+    std::string failure_;
+    std::vector<AutoplayRunReport> reports_;
+    engine::Event<const AutoplayRunReport&> runFinished_;
+
+    // The run being played.
+    std::uint64_t runStartFrame_ = 0;
+    std::uint64_t waitUntil_ = 0;
+    float startZ_ = 0.0f;
+    float endZ_ = 0.0f;
+    int startCounter_ = 0;
+    float speed_ = 1.0f;
+    float secondSpeed_ = 1.0f;
+    bool secondSpeedSet_ = false;
+    std::vector<float> pressAt_;  // covered fractions at which to press the drill button, ascending
+    std::size_t nextPress_ = 0;
+    engine::WeakRef<LevelInfoWindow> window_;
+};
+
+}  // namespace drill

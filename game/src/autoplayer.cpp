@@ -1,0 +1,196 @@
+#include <drill/autoplayer.h>
+
+#include <drill/drill_model.h>
+#include <drill/run_windows.h>
+
+#include <engine/log.h>
+#include <engine/ui/rect_transform.h>
+#include <engine/ui/selectable.h>
+
+#include <algorithm>
+
+namespace drill {
+
+namespace {
+
+engine::Vector2 Center(const engine::Component& control) {
+    const auto* rect = engine::ui::AsRect(control.transform());
+    if (rect == nullptr) {
+        return {};
+    }
+    const engine::Rect r = rect->ScreenRect();
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+
+template <class T>
+T* Active(engine::SceneManager& scenes) {
+    return scenes.FindFirstObjectOfType<T>(false);
+}
+
+}  // namespace
+
+Autoplayer::Autoplayer(engine::Player& player, platform::headless::HeadlessBackend& backend, int runs,
+                       std::uint32_t seed)
+    : player_(&player), backend_(&backend), runs_(runs), random_(seed) {
+    done_ = runs_ <= 0;
+}
+
+Autoplayer::~Autoplayer() {
+    if (hook_ != 0 && engine::Player::Current() == player_) {
+        player_->RemoveFrameHook(hook_);
+    }
+}
+
+void Autoplayer::Attach() {
+    if (hook_ == 0) {
+        hook_ = player_->AddFrameHook(engine::FramePhase::EndOfFrame, [this] { Step(); });
+    }
+}
+
+engine::Vector2 Autoplayer::SliderPoint(const LevelInfoWindow& window, float value) {
+    const engine::ui::Slider* slider = window.SpeedSlider();
+    const auto* rect = slider != nullptr ? engine::ui::AsRect(slider->transform()) : nullptr;
+    if (rect == nullptr) {
+        return {};
+    }
+    const engine::Rect r = rect->ScreenRect();
+    const float range = slider->MaxValue() - slider->MinValue();
+    // A touch exactly on the track's edge may miss it: keep a hair inside.
+    const float t = range > 0.0f ? std::clamp((value - slider->MinValue()) / range, 0.01f, 0.99f) : 0.01f;
+    switch (slider->Direction()) {
+        case engine::ui::SliderDirection::LeftToRight:
+            return {r.x + r.width * t, r.y + r.height * 0.5f};
+        case engine::ui::SliderDirection::RightToLeft:
+            return {r.x + r.width * (1.0f - t), r.y + r.height * 0.5f};
+        case engine::ui::SliderDirection::BottomToTop:
+            return {r.x + r.width * 0.5f, r.y + r.height * t};
+        case engine::ui::SliderDirection::TopToBottom:
+            return {r.x + r.width * 0.5f, r.y + r.height * (1.0f - t)};
+    }
+    return {};
+}
+
+void Autoplayer::Click(engine::Vector2 position) {
+    backend_->QueueMouseButton(0, true, position);
+    backend_->QueueNextFrame();
+    backend_->QueueMouseButton(0, false, position);
+}
+
+void Autoplayer::DragSlider(LevelInfoWindow& window, float from, float to) {
+    const engine::Vector2 start = SliderPoint(window, from);
+    const engine::Vector2 end = SliderPoint(window, to);
+    backend_->QueueTouch(0, start, engine::TouchPhase::Began);
+    backend_->QueueNextFrame();
+    backend_->QueueTouch(0, (start + end) * 0.5f, engine::TouchPhase::Moved);
+    backend_->QueueNextFrame();
+    backend_->QueueTouch(0, end, engine::TouchPhase::Moved);
+    backend_->QueueNextFrame();
+    backend_->QueueTouch(0, end, engine::TouchPhase::Ended);
+}
+
+void Autoplayer::Fail(std::string reason) {
+    failure_ = std::move(reason);
+    done_ = true;
+    engine::log::Error("Autoplay: " + failure_);
+}
+
+void Autoplayer::StartRun(LevelInfoWindow& window, DrillContainer& rig) {
+    window_ = window;
+    runStartFrame_ = player_->GetTime().FrameCount();
+    waitUntil_ = runStartFrame_ + 10 + static_cast<std::uint64_t>(random_.Range(0, 20));
+    startZ_ = rig.MoverTransform() != nullptr ? rig.MoverTransform()->Position().z : 0.0f;
+    startCounter_ = rig.Rotator() != nullptr ? rig.Rotator()->Counter() : 0;
+    speed_ = random_.Range(0.8f, 1.0f);
+    secondSpeed_ = random_.Range(0.7f, 1.0f);
+    secondSpeedSet_ = false;
+    pressAt_.clear();
+    const int presses = random_.Range(2, 5);
+    for (int i = 0; i < presses; ++i) {
+        pressAt_.push_back(random_.Range(0.05f, 0.95f));
+    }
+    std::sort(pressAt_.begin(), pressAt_.end());
+    nextPress_ = 0;
+    phase_ = Phase::SetSpeed;
+}
+
+void Autoplayer::Step() {
+    if (done_) {
+        return;
+    }
+    engine::SceneManager& scenes = player_->Scenes();
+    const std::uint64_t frame = player_->GetTime().FrameCount();
+    DrillContainer* rig = scenes.FindFirstObjectOfType<DrillContainer>(true);
+    if (rig == nullptr) {
+        return;  // the game scene is not loaded yet
+    }
+    if (phase_ != Phase::WaitRun && frame - runStartFrame_ > kMaxFramesPerRun) {
+        Fail("run " + std::to_string(reports_.size() + 1) + " did not end within " +
+             std::to_string(kMaxFramesPerRun) + " frames");
+        return;
+    }
+    auto* runWindow = Active<LevelInfoWindow>(scenes);
+    switch (phase_) {
+        case Phase::WaitRun:
+        case Phase::WaitNext:
+            if (runWindow != nullptr && Active<WinWindow>(scenes) == nullptr) {
+                StartRun(*runWindow, *rig);
+            }
+            break;
+        case Phase::SetSpeed:
+            if (frame >= waitUntil_ && runWindow != nullptr) {
+                const engine::ui::Slider* slider = runWindow->SpeedSlider();
+                DragSlider(*runWindow, slider != nullptr ? slider->MinValue() : 0.0f, speed_);
+                waitUntil_ = frame + 6;
+                phase_ = Phase::Drilling;
+            }
+            break;
+        case Phase::Drilling: {
+            if (runWindow == nullptr) {
+                endZ_ = rig->MoverTransform() != nullptr ? rig->MoverTransform()->Position().z : 0.0f;
+                phase_ = Phase::WaitWin;
+                break;
+            }
+            if (frame < waitUntil_) {
+                break;
+            }
+            const engine::ui::Slider* distance = runWindow->DistanceSlider();
+            const float covered = distance != nullptr ? distance->NormalizedValue() : 0.0f;
+            if (!secondSpeedSet_ && covered >= 0.5f) {
+                DragSlider(*runWindow, speed_, secondSpeed_);
+                secondSpeedSet_ = true;
+                waitUntil_ = frame + 6;
+            } else if (nextPress_ < pressAt_.size() && covered >= pressAt_[nextPress_] &&
+                       runWindow->ChangeDrillButton() != nullptr) {
+                Click(Center(*runWindow->ChangeDrillButton()));
+                ++nextPress_;
+                waitUntil_ = frame + 3;
+            }
+            break;
+        }
+        case Phase::WaitWin: {
+            WinWindow* win = Active<WinWindow>(scenes);
+            engine::ui::Button* button = win != nullptr ? win->WinButton() : nullptr;
+            if (button == nullptr || !button->IsInteractable()) {
+                break;
+            }
+            AutoplayRunReport report;
+            report.run = static_cast<int>(reports_.size()) + 1;
+            report.frames = frame - runStartFrame_;
+            report.distance = startZ_ - endZ_;
+            report.drillSwitches =
+                (rig->Rotator() != nullptr ? rig->Rotator()->Counter() : 0) - startCounter_;
+            reports_.push_back(report);
+            runFinished_.Raise(report);
+            if (static_cast<int>(reports_.size()) >= runs_) {
+                // The last run ends here: pressing would only open a run nobody plays.
+                done_ = true;
+                break;
+            }
+            Click(Center(*button));
+            phase_ = Phase::WaitNext;
+            break;
+        }
+    }
+}
+
+}  // namespace drill
