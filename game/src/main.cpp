@@ -1,5 +1,8 @@
 // drillrun: the game's program. Builds the engine on a backend, the composition root on the engine, and
 // runs the scene flow: splash -> "Loading" -> "Game".
+#include <drill/autoplayer.h>
+#include <drill/game_config.h>
+#include <drill/game_scene.h>
 #include <fw/app/app_root.h>
 
 #include <engine/core/player.h>
@@ -9,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,6 +46,16 @@ int main(int argc, char** argv) {
         "Persistent data folder for saves and preferences (default: " + DefaultDataDir().string() + ")");
     app.add_option("--log-level", logLevel, "Lowest log level shown: info, error or off")
         ->check(CLI::IsMember({"info", "error", "off"}));
+    int autoplay = 0;
+    std::uint32_t seed = 0;
+    std::string assetsDir = drill::DefaultAssetsDir().string();
+    app.add_option(
+           "--autoplay", autoplay,
+           "Play this many runs with the scripted player (through the UI's own input), print one line "
+           "per run and exit")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", seed, "Seed of the scripted player and the traffic (same seed, same runs)");
+    app.add_option("--assets", assetsDir, "Folder of the game's configuration assets")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     engine::LogLevel level = engine::LogLevel::Info;
@@ -58,14 +72,43 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::shared_ptr<const drill::GameConfig> gameConfig;
+    try {
+        gameConfig = std::make_shared<const drill::GameConfig>(drill::LoadGameConfig(assetsDir));
+    } catch (const drill::ConfigError& error) {
+        engine::log::Error(std::string("Cannot start: ") + error.what());
+        return 2;
+    }
+    drill::GameSceneSetup game = drill::MakeGameSceneSetup(gameConfig, drill::GameSceneOptions{seed});
+    fw::app::AppRootOptions options;
+    options.buildGameScene = game.build;
+    options.gameSceneInstallers = game.installers;
+
     platform::headless::HeadlessBackend backend(1.0 / 60.0);
     engine::Player player(backend, settings);
     std::int64_t ran = 0;
+    bool autoplayFailed = false;
     {
-        fw::app::AppRoot root(player);
+        fw::app::AppRoot root(player, options);
         root.Start();
-        ran = player.Run(frames);
+        if (autoplay > 0) {
+            drill::Autoplayer scripted(player, backend, autoplay, seed);
+            scripted.RunFinished().Add([](const drill::AutoplayRunReport& r) {
+                std::printf("run %d: %llu frames, distance %.2f, drill switches %d\n", r.run,
+                            static_cast<unsigned long long>(r.frames), static_cast<double>(r.distance),
+                            r.drillSwitches);
+                std::fflush(stdout);
+            });
+            scripted.Attach();
+            while (!scripted.Done() && (frames < 0 || ran < frames)) {
+                player.RunFrame();
+                ++ran;
+            }
+            autoplayFailed = !scripted.Done() || scripted.Failed();
+        } else {
+            ran = player.Run(frames);
+        }
     }
     engine::log::Info("Stopped after " + std::to_string(ran) + " frames");
-    return 0;
+    return autoplayFailed ? 1 : 0;
 }
