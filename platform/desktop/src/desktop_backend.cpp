@@ -82,7 +82,8 @@ double DesktopBackend::Now() const {
 }
 
 void DesktopBackend::BeginFrame(int targetFrameRate) {
-    if (targetFrameRate <= 0) {
+    // With vsync the swap already paces at the display's rate; sleeping too would halve it.
+    if (targetFrameRate <= 0 || (window_->VsyncOn() && targetFrameRate >= window_->RefreshRate())) {
         return;
     }
     using clock = std::chrono::steady_clock;

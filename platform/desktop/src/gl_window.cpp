@@ -221,14 +221,24 @@ bool GlWindow::SetVsync(bool on) {
         return false;
     }
     if (!on) {
+        vsync_ = false;
         return SDL_GL_SetSwapInterval(0) == 0;
     }
     // Adaptive vsync first, plain vsync when the driver has none.
-    if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) {
-        return true;
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync_) {
+        engine::log::Info(std::string("vsync unavailable: ") + SDL_GetError());
     }
-    engine::log::Info(std::string("vsync unavailable: ") + SDL_GetError());
-    return false;
+    return vsync_;
+}
+
+int GlWindow::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (window_ == nullptr || IsOffscreen() || SDL_GetWindowDisplayMode(window_, &mode) != 0 ||
+        mode.refresh_rate <= 0) {
+        return 60;
+    }
+    return mode.refresh_rate;
 }
 
 void GlWindow::SetTitle(const std::string& title) {

@@ -54,6 +54,9 @@ class GlWindow {
     void Swap();
     // Vsync on or off; false when the driver refuses.
     bool SetVsync(bool on);
+    bool VsyncOn() const { return vsync_; }
+    // Refresh rate of the window's display in Hz (60 when unknown or off-screen).
+    int RefreshRate() const;
     void SetTitle(const std::string& title);
 
     // The SDL window, for event routing; null for the surfaceless context.
@@ -68,6 +71,7 @@ class GlWindow {
 
     ContextKind kind_ = ContextKind::SdlWindow;
     bool gles_ = false;
+    bool vsync_ = false;
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;  // SDL_GLContext
     bool sdlVideo_ = false;
