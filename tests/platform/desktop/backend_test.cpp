@@ -262,6 +262,21 @@ TEST_F(DesktopBackendTest, WindowFocusMinimiseAndQuitReachTheApplication) {
     EXPECT_EQ(player->Run(100), 1) << "the loop stops after the frame that saw the quit";
 }
 
+TEST_F(DesktopBackendTest, TargetFrameRateSpacesFramesOut) {
+    // A lower bound only: frames may come later on a busy machine, never earlier than the rate allows.
+    backend->BeginFrame(50);
+    const double start = backend->Now();
+    for (int i = 0; i < 10; ++i) {
+        backend->BeginFrame(50);
+    }
+    EXPECT_GE(backend->Now() - start, 9 * 0.02);  // the first wait may be cut short by the setup before it
+    const double unpaced = backend->Now();
+    for (int i = 0; i < 10; ++i) {
+        backend->BeginFrame(0);
+    }
+    EXPECT_LT(backend->Now() - unpaced, 0.02) << "a target of 0 runs as fast as it can";
+}
+
 TEST_F(DesktopBackendTest, ScreenshotWritesTheLastFrame) {
     const auto path =
         std::filesystem::temp_directory_path() / ("drill_backend_" + std::to_string(::getpid()) + ".png");
