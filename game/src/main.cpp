@@ -1,5 +1,6 @@
-// drillrun: the game's program. Builds the engine on a backend, the composition root on the engine, and
-// runs the scene flow: splash -> "Loading" -> "Game".
+// drillrun: the game's program. Builds the engine on a backend (a window when there is a display, the
+// headless one on virtual time otherwise), the composition root on the engine, and runs the scene flow:
+// splash -> "Loading" -> "Game".
 #include <drill/autoplayer.h>
 #include <drill/game_config.h>
 #include <drill/game_scene.h>
@@ -7,6 +8,9 @@
 
 #include <engine/core/player.h>
 #include <engine/log.h>
+#include <platform/desktop/desktop_backend.h>
+#include <platform/desktop/gl_window.h>
+#include <platform/desktop/screenshot.h>
 #include <platform/headless/headless_backend.h>
 
 #include <CLI/CLI.hpp>
@@ -15,9 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
+
+constexpr int kWindowWidth = 540;
+constexpr int kWindowHeight = 960;
+// Runs the scripted player plays when there is no display to open a window on.
+constexpr int kFallbackAutoplayRuns = 3;
 
 // Where saves and preferences live when --data-dir is not given: the user's data folder.
 std::filesystem::path DefaultDataDir() {
@@ -30,85 +40,153 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "DrillRunData";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"Drill Run: drill down an endless shaft. Saves live in the data folder."};
+struct Options {
     bool headless = false;
+    bool debugLine = false;
     std::int64_t frames = -1;
     std::string dataDir;
     std::string logLevel = "info";
-    app.add_flag("--headless", headless, "Run without a window, on virtual time (60 frames per second)");
-    app.add_option("--frames", frames, "Stop after this many frames (default: until the game quits)")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option(
-        "--data-dir", dataDir,
-        "Persistent data folder for saves and preferences (default: " + DefaultDataDir().string() + ")");
-    app.add_option("--log-level", logLevel, "Lowest log level shown: info, error or off")
-        ->check(CLI::IsMember({"info", "error", "off"}));
     int autoplay = 0;
     std::uint32_t seed = 0;
-    std::string assetsDir = drill::DefaultAssetsDir().string();
-    app.add_option(
-           "--autoplay", autoplay,
-           "Play this many runs with the scripted player (through the UI's own input), print one line "
-           "per run and exit")
+    std::string assetsDir;
+    std::string screenshot;
+};
+
+// Runs the loop; with a scripted player, until its runs are played (or the frame limit). False when the
+// scripted player could not finish.
+bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headless, const Options& o,
+             std::int64_t& ran) {
+    if (o.autoplay <= 0) {
+        ran = player.Run(o.frames);
+        return true;
+    }
+    drill::Autoplayer scripted(player, *headless, o.autoplay, o.seed);
+    scripted.RunFinished().Add([](const drill::AutoplayRunReport& r) {
+        std::printf("run %d: %llu frames, distance %.2f, drill switches %d\n", r.run,
+                    static_cast<unsigned long long>(r.frames), static_cast<double>(r.distance),
+                    r.drillSwitches);
+        std::fflush(stdout);
+    });
+    scripted.Attach();
+    while (!scripted.Done() && (o.frames < 0 || ran < o.frames) && !player.App().QuitRequested()) {
+        player.RunFrame();
+        ++ran;
+    }
+    if (scripted.Failed()) {
+        engine::log::Error("Autoplay failed: " + scripted.Failure());
+        return false;
+    }
+    // Stopping at --frames before the runs are played is what was asked for.
+    return scripted.Done() || o.frames >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Drill Run: drill down an endless shaft. Opens a window when there is a display; without one it "
+        "plays headless with the scripted player. Saves live in the data folder."};
+    Options o;
+    o.assetsDir = drill::DefaultAssetsDir().string();
+    app.add_flag("--headless", o.headless, "Run without a window, on virtual time (60 frames per second)");
+    app.add_option("--frames", o.frames, "Stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", seed, "Seed of the scripted player and the traffic (same seed, same runs)");
-    app.add_option("--assets", assetsDir, "Folder of the game's configuration assets")->capture_default_str();
+    app.add_option(
+        "--data-dir", o.dataDir,
+        "Persistent data folder for saves and preferences (default: " + DefaultDataDir().string() + ")");
+    app.add_option("--log-level", o.logLevel, "Lowest log level shown: info, error or off")
+        ->check(CLI::IsMember({"info", "error", "off"}));
+    app.add_option(
+           "--autoplay", o.autoplay,
+           "Play this many runs with the scripted player (through the UI's own input), print one line "
+           "per run and exit (headless only)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", o.seed, "Seed of the scripted player and the traffic (same seed, same runs)");
+    app.add_option("--assets", o.assetsDir, "Folder of the game's configuration assets")
+        ->capture_default_str();
+    app.add_option(
+        "--screenshot", o.screenshot,
+        "Write the last frame as a PNG when the program ends (headless runs render it off-screen)");
+    app.add_flag("--debug-line", o.debugLine,
+                 "Show the frame time and draw calls (F3 toggles it in the window)");
     CLI11_PARSE(app, argc, argv);
 
     engine::LogLevel level = engine::LogLevel::Info;
-    engine::log::ParseLevel(logLevel, level);
+    engine::log::ParseLevel(o.logLevel, level);
     engine::log::SetLevel(level);
 
-    engine::ApplicationSettings settings;
-    settings.persistentDataPath = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
-
-    if (!headless) {
-        engine::log::Info("No window backend in this build: running headless");
-        if (frames < 0) {
-            frames = 600;
+    if (!o.headless && !platform::desktop::HasDisplay()) {
+        engine::log::Info("No display found: playing " + std::to_string(kFallbackAutoplayRuns) +
+                          " runs headless with the scripted player instead of opening a window");
+        o.headless = true;
+        if (o.autoplay <= 0) {
+            o.autoplay = kFallbackAutoplayRuns;
         }
+    }
+    if (!o.headless && o.autoplay > 0) {
+        engine::log::Error("--autoplay plays through the headless backend: add --headless");
+        return 2;
     }
 
     std::shared_ptr<const drill::GameConfig> gameConfig;
     try {
-        gameConfig = std::make_shared<const drill::GameConfig>(drill::LoadGameConfig(assetsDir));
+        gameConfig = std::make_shared<const drill::GameConfig>(drill::LoadGameConfig(o.assetsDir));
     } catch (const drill::ConfigError& error) {
         engine::log::Error(std::string("Cannot start: ") + error.what());
         return 2;
     }
-    drill::GameSceneSetup game = drill::MakeGameSceneSetup(gameConfig, drill::GameSceneOptions{seed});
+    drill::GameSceneSetup game = drill::MakeGameSceneSetup(gameConfig, drill::GameSceneOptions{o.seed});
     fw::app::AppRootOptions options;
     options.buildGameScene = game.build;
     options.gameSceneInstallers = game.installers;
+    options.frameworkAssetsDir = std::filesystem::path(o.assetsDir) / "framework";
 
-    platform::headless::HeadlessBackend backend(1.0 / 60.0);
-    engine::Player player(backend, settings);
+    engine::ApplicationSettings settings;
+    settings.persistentDataPath = o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir);
+
+    std::unique_ptr<platform::headless::HeadlessBackend> headless;
+    std::unique_ptr<platform::desktop::DesktopBackend> desktop;
+    engine::Backend* backend = nullptr;
+    if (o.headless) {
+        headless = std::make_unique<platform::headless::HeadlessBackend>(1.0 / 60.0);
+        if (!o.screenshot.empty()) {
+            // The picture is taken at the window's size, so lay the UI out for it from the start.
+            headless->SetScreen({kWindowWidth, kWindowHeight, 160.0f, {0, 0, kWindowWidth, kWindowHeight}});
+        }
+        backend = headless.get();
+    } else {
+        platform::desktop::DesktopOptions desktopOptions;
+        desktopOptions.window.width = kWindowWidth;
+        desktopOptions.window.height = kWindowHeight;
+        desktopOptions.debugLine = o.debugLine;
+        std::string error;
+        desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
+        if (!desktop) {
+            engine::log::Error("Cannot open the game window: " + error + " (run with --headless)");
+            return 2;
+        }
+        backend = desktop.get();
+    }
+
+    engine::Player player(*backend, settings);
     std::int64_t ran = 0;
-    bool autoplayFailed = false;
+    bool ok = true;
     {
         fw::app::AppRoot root(player, options);
         root.Start();
-        if (autoplay > 0) {
-            drill::Autoplayer scripted(player, backend, autoplay, seed);
-            scripted.RunFinished().Add([](const drill::AutoplayRunReport& r) {
-                std::printf("run %d: %llu frames, distance %.2f, drill switches %d\n", r.run,
-                            static_cast<unsigned long long>(r.frames), static_cast<double>(r.distance),
-                            r.drillSwitches);
-                std::fflush(stdout);
-            });
-            scripted.Attach();
-            while (!scripted.Done() && (frames < 0 || ran < frames)) {
-                player.RunFrame();
-                ++ran;
+        ok = RunLoop(player, headless.get(), o, ran);
+        if (!o.screenshot.empty()) {
+            std::string error;
+            const bool written = desktop
+                                     ? desktop->SaveScreenshot(o.screenshot, error)
+                                     : platform::desktop::RenderScreenshot(
+                                           player.Scenes(), kWindowWidth, kWindowHeight, o.screenshot, error);
+            if (!written) {
+                engine::log::Error(error);
+                ok = false;
             }
-            autoplayFailed = !scripted.Done() || scripted.Failed();
-        } else {
-            ran = player.Run(frames);
         }
     }
     engine::log::Info("Stopped after " + std::to_string(ran) + " frames");
-    return autoplayFailed ? 1 : 0;
+    return ok ? 0 : 1;
 }
