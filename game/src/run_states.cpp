@@ -117,13 +117,14 @@ void RunState::Subscribe() {
     if (!Wired(*this, "RunState")) {
         return;
     }
-    levelInfoWindow_ = WindowManager->GetWindow<LevelInfoWindow>();
-    if (levelInfoWindow_ == nullptr) {
+    LevelInfoWindow* window = WindowManager->GetWindow<LevelInfoWindow>();
+    levelInfoWindow_ = window;
+    if (window == nullptr) {
         engine::log::Error("RunState: the run window LevelInfoWindow is not open");
         return;
     }
-    levelInfoWindow_->Reset();
-    levelInfoWindow_->AddListeners([this](float speed) { OnSpeedChange(speed); }, [this] { ChangeDrill(); });
+    window->Reset();
+    window->AddListeners([this](float speed) { OnSpeedChange(speed); }, [this] { ChangeDrill(); });
     ICoreGameplay* gamePlay = GamePlay(CoreApi, "RunState");
     if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
         endDistance_.Disconnect();
@@ -147,8 +148,8 @@ void RunState::OnSpeedChange(float speed) {
     if (rig != nullptr && rig->DrillBehaviour() != nullptr) {
         rig->DrillBehaviour()->SetSpeed(speed);
     }
-    if (levelInfoWindow_ != nullptr && levelInfoWindow_->Lever() != nullptr) {
-        levelInfoWindow_->Lever()->SetSpeed(speed);
+    if (LevelInfoWindow* window = levelInfoWindow_.Get(); window != nullptr && window->Lever() != nullptr) {
+        window->Lever()->SetSpeed(speed);
     }
 }
 
@@ -161,12 +162,13 @@ void RunState::ChangeDrill() {
 }
 
 void RunState::Execute() {
-    if (levelInfoWindow_ == nullptr) {
+    LevelInfoWindow* window = levelInfoWindow_.Get();
+    if (window == nullptr) {
         return;
     }
     ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
     if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
-        levelInfoWindow_->SetSliderValue(gamePlay->GetMover()->GetDistanceValue());
+        window->SetSliderValue(gamePlay->GetMover()->GetDistanceValue());
     }
 }
 
@@ -179,8 +181,12 @@ void RunState::ToFinishState() {
     if (!Wired(*this, "RunState")) {
         return;
     }
-    WindowManager->Close<LevelInfoWindow>();
-    levelInfoWindow_ = nullptr;
+    try {
+        WindowManager->Close<LevelInfoWindow>();
+    } catch (const fw::ui::WindowNotFoundError&) {
+        // Logged by the manager; the run has ended all the same, so the win window still opens.
+    }
+    levelInfoWindow_.Reset();
     StateManager->DeactivateState<RunState>();
     StateManager->ActivateState<FinishState>(std::make_shared<DefaultSceneStateParams>());
 }
@@ -195,8 +201,8 @@ bool FinishState::SetActivate(bool value) {
     if (value) {
         engine::log::Error("WinState");
         Refferences();
-    } else if (winWindow_ != nullptr) {
-        winWindow_->ClearSuscribers();
+    } else if (WinWindow* window = winWindow_.Get()) {
+        window->ClearSuscribers();
     }
     return changed;
 }
@@ -205,9 +211,10 @@ void FinishState::Refferences() {
     if (!Wired(*this, "FinishState")) {
         return;
     }
-    winWindow_ = WindowManager->Show<WinWindow>({});
-    if (winWindow_ != nullptr) {
-        winWindow_->SubscribeWinButton([this] { OnWinButton(); });
+    WinWindow* window = WindowManager->Show<WinWindow>({});
+    winWindow_ = window;
+    if (window != nullptr) {
+        window->SubscribeWinButton([this] { OnWinButton(); });
     }
 }
 
@@ -221,8 +228,8 @@ void FinishState::OnWinButton() {
 }
 
 void FinishState::CloseState() {
-    if (winWindow_ != nullptr) {
-        winWindow_->ClearSuscribers();
+    if (WinWindow* window = winWindow_.Get()) {
+        window->ClearSuscribers();
     }
 }
 

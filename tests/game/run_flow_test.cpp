@@ -7,23 +7,126 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace drill {
 namespace {
 
-TEST(RunFlow, AutoplayTwoRuns) {
-    testing::GameWorld g;
-    ASSERT_NE(g.scene, nullptr);
-    Autoplayer player(g.world.Player(), g.world.Backend(), 2, 3);
+std::vector<std::string> StateLines(const testing::GameWorld& g) {
+    std::vector<std::string> out;
+    for (const std::string& line : g.world.Log().Texts(engine::LogLevel::Error)) {
+        if (line == "InitState" || line == "StartState" || line == "RunState" || line == "WinState") {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+std::vector<AutoplayRunReport> Autoplay(testing::GameWorld& g, int runs, std::uint32_t seed) {
+    Autoplayer player(g.world.Player(), g.world.Backend(), runs, seed);
     player.Attach();
-    ASSERT_TRUE(g.world.StepUntil([&] { return player.Done(); }, 20000));
+    EXPECT_TRUE(g.world.StepUntil([&] { return player.Done(); }, 20000 * runs));
     EXPECT_FALSE(player.Failed()) << player.Failure();
-    for (const auto& r : player.Reports()) {
-        std::printf("run %d frames %llu distance %.2f switches %d\n", r.run, (unsigned long long)r.frames,
-                    r.distance, r.drillSwitches);
+    return player.Reports();
+}
+
+TEST(RunFlow, ScriptedRunsGoThroughEveryStateInOrder) {
+    testing::GameWorld g;
+    ICoreGameplay& core = g.Scene().Resolve<ICoreGameplay>();
+    DrillRotator& rotator = *g.Find<DrillRotator>();
+    const std::vector<AutoplayRunReport> reports = Autoplay(g, 2, 3);
+
+    EXPECT_EQ(StateLines(g), (std::vector<std::string>{"InitState", "StartState", "RunState", "WinState",
+                                                       "StartState", "RunState", "WinState"}));
+    ASSERT_EQ(reports.size(), 2u);
+    const float distance = g.config->core.MoverConfig.Distance;
+    int switches = 0;
+    for (const AutoplayRunReport& r : reports) {
+        EXPECT_GT(r.distance, distance);
+        EXPECT_LT(r.distance, distance + 1.0f);
+        EXPECT_GE(r.drillSwitches, 2);
+        // The scripted player drags to at least 0.7: at most about 43 seconds of 60 frames.
+        EXPECT_LT(r.frames, 60u * 45u);
+        EXPECT_GT(r.frames, 60u * 20u);
+        switches += r.drillSwitches;
     }
-    for (const auto& t : g.world.Log().Texts(engine::LogLevel::Error)) {
-        std::printf("E %s\n", t.c_str());
-    }
+    EXPECT_EQ(rotator.Counter(), switches);
+    EXPECT_EQ(core.GetMover()->EndDistanceAction().HandlerCount(), 0u) << "RunState has been switched off";
+    EXPECT_TRUE(g.Find<WinWindow>()->WinButton()->IsInteractable());
+}
+
+TEST(RunFlow, SameSeedSameRuns) {
+    auto play = [](std::uint32_t seed) {
+        testing::GameWorld g(LoadGameConfig(DefaultAssetsDir()), seed);
+        std::vector<std::string> lines;
+        for (const AutoplayRunReport& r : Autoplay(g, 2, seed)) {
+            lines.push_back(std::to_string(r.frames) + " " + std::to_string(r.distance) + " " +
+                            std::to_string(r.drillSwitches));
+        }
+        return lines;
+    };
+    const auto first = play(21);
+    EXPECT_EQ(first, play(21));
+    EXPECT_NE(first, play(22));
+}
+
+// Plays a run by hand: the speed control straight to a value, then waits for the win button.
+void FinishRun(testing::GameWorld& g, float speed) {
+    g.Find<LevelInfoWindow>()->SpeedSlider()->SetValue(speed);
+    WinWindow& win = *g.Find<WinWindow>();
+    ASSERT_TRUE(g.world.StepUntil(
+        [&] { return win.gameObject().ActiveSelf() && win.WinButton()->IsInteractable(); }, 60 * 60));
+}
+
+TEST(RunFlow, EveryRunStartsStoppedAtTheTopWithTheBarEmpty) {
+    testing::GameWorld g;
+    g.world.Step(2);
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    DrillContainer& rig = *g.Find<DrillContainer>();
+    engine::Transform& mover = *rig.MoverTransform();
+    const engine::Vector3 start = mover.Position();
+    FinishRun(g, 1.0f);
+    EXPECT_FALSE(window.gameObject().ActiveSelf());
+    // The run window went with its listeners: the control no longer reaches the model.
+    EXPECT_EQ(window.SpeedSlider()->OnValueChanged().HandlerCount(), 0u);
+
+    g.Find<WinWindow>()->WinButton()->Press();
+    g.world.Step(2);
+    ASSERT_TRUE(window.gameObject().ActiveSelf());
+    EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start));
+    EXPECT_FLOAT_EQ(window.DistanceSlider()->NormalizedValue(), 0.0f);
+    EXPECT_FLOAT_EQ(window.SpeedSlider()->Value(), 1.0f) << "the control still shows the last run's speed";
+    g.world.Step(30);
+    EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start))
+        << "but the rig waits for the control to change";
+
+    // The drill button at speed 0 changes the head and nothing moves.
+    DrillType* before = rig.Rotator()->CurrentDrill();
+    window.ChangeDrillButton()->Press();
+    g.world.Step(5);
+    EXPECT_NE(rig.Rotator()->CurrentDrill(), before);
+    EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start));
+
+    window.SpeedSlider()->SetValue(0.5f);
+    g.world.Step(30);
+    EXPECT_LT(mover.Position().z, start.z);
+    EXPECT_GT(window.DistanceSlider()->NormalizedValue(), 0.0f);
+    EXPECT_EQ(StateLines(g).size(), 6u);
+}
+
+TEST(RunFlow, ALostRunWindowIsReportedAndTheFlowStopsAtTheNextStart) {
+    testing::GameWorld g;
+    g.world.Step(1);
+    g.scene->Manager().DestroyImmediate(g.Find<LevelInfoWindow>()->gameObject());
+    g.Scene().Resolve<ICoreGameplay>().GetMover()->SetSpeed(1.0f);
+    WinWindow& win = *g.Find<WinWindow>();
+    ASSERT_TRUE(g.world.StepUntil([&] { return win.WinButton()->IsInteractable(); }, 60 * 60));
+    EXPECT_TRUE(g.world.Log().Contains("View not found: LevelInfoWindow"));
+    win.WinButton()->Press();
+    g.world.Step(5);
+    EXPECT_EQ(StateLines(g),
+              (std::vector<std::string>{"InitState", "StartState", "RunState", "WinState", "StartState"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fw/states/scene_state.h>
 #include <fw/states/scene_states_manager.h>
 
+#include <engine/core/object.h>
 #include <engine/di/scene_context.h>
 #include <engine/event.h>
 
@@ -51,13 +52,14 @@ class RunState final : public fw::states::SceneState<fw::states::DefaultSceneSta
     void ChangeDrill();
     void ToFinishState();
 
-    LevelInfoWindow* Window() const { return levelInfoWindow_; }
+    LevelInfoWindow* Window() const { return levelInfoWindow_.Get(); }
 
   protected:
     void Execute() override;
 
   private:
-    LevelInfoWindow* levelInfoWindow_ = nullptr;
+    // Weak: a window destroyed with its scene (or by hand) reads as absent.
+    engine::WeakRef<LevelInfoWindow> levelInfoWindow_;
     engine::Connection endDistance_;
 };
 
@@ -75,10 +77,10 @@ class FinishState final : public fw::states::SceneState<fw::states::DefaultScene
     void SaveProgress() {}
     void Setup() {}
 
-    WinWindow* Window() const { return winWindow_; }
+    WinWindow* Window() const { return winWindow_.Get(); }
 
   private:
-    WinWindow* winWindow_ = nullptr;
+    engine::WeakRef<WinWindow> winWindow_;
 };
 
 }  // namespace drill
