@@ -19,7 +19,38 @@ grep -q 'UserData.sav' "$dir/second.log" || fail "the log does not name the garb
 ls "$dir/data/Saves" | grep -q '^UserData.sav.corrupt-' || fail "the garbled copy was not kept"
 grep -q '"Name"' "$dir/data/Saves/UserData.sav" || fail "UserData.sav was not restored"
 
+# A level completed with a pending reward: the next start pays it once and moves on one level.
+cat > "$dir/data/Saves/LevelProgressData.sav" <<'JSON'
+{
+  "$type": "Core.LevelSystem.Saves.LevelProgressData, DrillRun",
+  "current_level": 3,
+  "current_level_id": "",
+  "load_last_level": false,
+  "last_level_completed": true,
+  "last_level_reward_data": {
+    "$type": "Core.LevelSystem.Saves.LevelRewardData, DrillRun",
+    "ItemId": "coins",
+    "Count": 50,
+    "Multiplier": 1
+  }
+}
+JSON
+"$drillrun" --headless --frames 10 --data-dir "$dir/data" > "$dir/reward.log" 2>&1 || fail "start with a pending reward exited $?"
+grep -q '"coins": 50.0' "$dir/data/Saves/UserInventory.sav" || fail "the pending reward was not paid"
+grep -q '"last_level_completed": false' "$dir/data/Saves/LevelProgressData.sav" || fail "the reward is still pending"
+grep -q '"current_level": 4' "$dir/data/Saves/LevelProgressData.sav" || fail "the level did not advance"
+"$drillrun" --headless --frames 10 --data-dir "$dir/data" > "$dir/reward2.log" 2>&1 || fail "restart exited $?"
+grep -q '"coins": 50.0' "$dir/data/Saves/UserInventory.sav" || fail "the reward was paid twice"
+
 touch "$dir/plainfile"
 "$drillrun" --headless --frames 10 --data-dir "$dir/plainfile/data" > "$dir/third.log" 2>&1 || fail "an unusable data folder made the program fail"
 grep -q 'plainfile' "$dir/third.log" || fail "the unusable data folder is not named"
+# Three scripted runs end to end: the states in order, one line per run, saves written.
+"$drillrun" --headless --autoplay 3 --seed 7 --data-dir "$dir/auto" > "$dir/auto.log" 2>&1 || fail "autoplay exited $?"
+states="$(grep -oE '\] (InitState|StartState|RunState|WinState)$' "$dir/auto.log" | sed 's/^\] //' | tr '\n' ' ')"
+expected="InitState StartState RunState WinState StartState RunState WinState StartState RunState WinState "
+[[ "$states" == "$expected" ]] || fail "states in the log: '$states'"
+[[ "$(grep -c '^run [0-9]*: ' "$dir/auto.log")" == 3 ]] || fail "not one line per run"
+[[ -s "$dir/auto/Saves/SettingsData.sav" ]] || fail "autoplay wrote no saves"
+
 echo "drillrun smoke: 1 passed, 0 failed"
