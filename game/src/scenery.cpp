@@ -110,9 +110,22 @@ void Car::Init(engine::Transform& finish, int direct) {
     finishPos_ = finish;
     direction_ = direct;
     isInited_ = true;
-    Vector3 scale = transform().LocalScale();
+    if (!hasBaseScale_) {
+        hasBaseScale_ = true;
+        baseScale_ = transform().LocalScale();
+    }
+    Vector3 scale = baseScale_;
     scale.z *= static_cast<float>(direct);
     transform().SetLocalScale(scale);
+}
+
+void Car::Finish() {
+    isInited_ = false;
+    if (CarLouncher* louncher = louncher_.Get()) {
+        louncher->Park(*this);
+    } else {
+        Scenes().Destroy(gameObject());
+    }
 }
 
 void Car::Update() {
@@ -132,7 +145,22 @@ void Car::Update() {
     const float motionZ = transform().Forward().z * static_cast<float>(direction_);
     const bool passed = (finishZ - z) * motionZ < 0.0f;
     if (std::fabs(z - finishZ) < 0.1f || passed) {
-        Scenes().Destroy(gameObject());
+        Finish();
+    }
+}
+
+void CarLouncher::SetCars(std::vector<engine::Recipe> cars) {
+    cars_ = std::move(cars);
+    garage_.assign(cars_.size(), {});
+    for (auto& parked : garage_) {
+        parked.reserve(8);  // a few cars per template are on the road at once
+    }
+}
+
+void CarLouncher::Park(Car& car) {
+    car.gameObject().SetActive(false);
+    if (car.template_ < garage_.size()) {
+        garage_[car.template_].emplace_back(car);
     }
 }
 
@@ -168,14 +196,30 @@ void CarLouncher::Create() {
     engine::Transform& finish = side == 0 ? *right : *left;
     const int direction = side == 0 ? 1 : -1;
 
-    engine::GameObject& copy = Scenes().Instantiate(cars_[static_cast<std::size_t>(carIndex)], GetScene());
-    copy.transform().SetPositionAndRotation(start.Position(), Quaternion::Identity());
-    if (Car* car = copy.GetComponent<Car>()) {
-        car->Init(finish, direction);
+    const auto index = static_cast<std::size_t>(carIndex);
+    Car* car = nullptr;
+    while (car == nullptr && index < garage_.size() && !garage_[index].empty()) {
+        car = garage_[index].back().Get();
+        garage_[index].pop_back();
+    }
+    if (car != nullptr) {
+        car->gameObject().SetActive(true);
     } else {
-        engine::log::Error("CarLouncher '" + gameObject().Name() + "': car template " +
-                           std::to_string(carIndex) + " builds no Car");
-        Scenes().Destroy(copy);
+        engine::GameObject& copy = Scenes().Instantiate(cars_[index], GetScene());
+        ++built_;
+        car = copy.GetComponent<Car>();
+        if (car == nullptr) {
+            engine::log::Error("CarLouncher '" + gameObject().Name() + "': car template " +
+                               std::to_string(carIndex) + " builds no Car");
+            Scenes().Destroy(copy);
+        } else {
+            car->louncher_ = this;
+            car->template_ = index;
+        }
+    }
+    if (car != nullptr) {
+        car->transform().SetPositionAndRotation(start.Position(), Quaternion::Identity());
+        car->Init(finish, direction);
     }
     ++launched_;
     lastCreation_ = static_cast<float>(now) + delay;

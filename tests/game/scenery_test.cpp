@@ -170,11 +170,12 @@ TEST_F(SceneryTest, LauncherSendsSeededCarsFromARandomEndToTheOther) {
     };
     CarLouncher* a = launches(11);
     world.Step(1);
+    const double now = world.Time().TimeSinceStart();
     // First launch on the first frame after start; the next one waits 1 to 2 seconds.
     EXPECT_EQ(a->Launched(), 1u);
-    const double now = world.Time().TimeSinceStart();
     EXPECT_GE(a->LastCreation(), now + 1.0 - 1e-3);
     EXPECT_LE(a->LastCreation(), now + 2.0 + 1e-3);
+    const float firstLaunchAt = a->LastCreation();
 
     for (Car* car : world.Scenes().FindObjectsOfType<Car>()) {
         const float z = car->transform().Position().z;
@@ -182,12 +183,24 @@ TEST_F(SceneryTest, LauncherSendsSeededCarsFromARandomEndToTheOther) {
         EXPECT_TRUE(car->IsInited());
     }
 
+    // Cars that reached their finish wait hidden and are launched again instead of new copies.
+    world.StepSeconds(30.0);
+    EXPECT_GE(a->Launched(), 15u);
+    EXPECT_LT(a->Built(), a->Launched());
+    for (Car* car : world.Scenes().FindObjectsOfType<Car>(true)) {
+        const float z = car->transform().Position().z;
+        EXPECT_GE(z, -30.5f);
+        EXPECT_LE(z, 30.5f);
+        EXPECT_FLOAT_EQ(std::fabs(car->transform().LocalScale().z), 1.0f) << "mirroring does not pile up";
+    }
+    EXPECT_EQ(world.Scenes().FindObjectsOfType<Car>(true).size(), a->Built());
+
     // The same seed replays the same launch times.
     CarLouncher* b = launches(11);
     CarLouncher* c = launches(12);
     world.Step(1);
-    EXPECT_FLOAT_EQ(b->LastCreation() - static_cast<float>(world.Time().TimeSinceStart()),
-                    a->LastCreation() - static_cast<float>(now));
+    const float firstDelay = firstLaunchAt - static_cast<float>(now);
+    EXPECT_NEAR(b->LastCreation() - static_cast<float>(world.Time().TimeSinceStart()), firstDelay, 1e-4f);
     EXPECT_NE(c->LastCreation(), b->LastCreation());
 }
 

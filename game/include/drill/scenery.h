@@ -94,13 +94,17 @@ class EarthCylinderAnimation : public engine::Component {
     std::shared_ptr<engine::Material> material_;
 };
 
-// A car crossing the surface toward its finish, destroyed when it gets there.
+class CarLouncher;
+
+// A car crossing the surface toward its finish, ended when it gets there: a car its launcher keeps goes
+// back to the launcher's garage (hidden, for the next launch, so traffic allocates nothing once warm);
+// any other car is destroyed.
 class Car : public engine::Component {
   public:
     // Units per second along its own forward axis.
     float speed = 20.0f;
 
-    // direct is +1 or -1; a car going the other way is mirrored along Z.
+    // direct is +1 or -1; a car going the other way is mirrored along Z (from its template's scale).
     void Init(engine::Transform& finish, int direct);
     bool IsInited() const { return isInited_; }
     int Direction() const { return direction_; }
@@ -109,9 +113,16 @@ class Car : public engine::Component {
     void Update() override;
 
   private:
+    friend class CarLouncher;
+    void Finish();
+
     engine::WeakRef<engine::Transform> finishPos_;
     bool isInited_ = false;
     std::int32_t direction_ = 1;
+    bool hasBaseScale_ = false;
+    engine::Vector3 baseScale_{1, 1, 1};
+    engine::WeakRef<CarLouncher> louncher_;
+    std::size_t template_ = 0;
 };
 
 // Launches a copy of a random car template from a random road end every few seconds.
@@ -123,7 +134,7 @@ class CarLouncher : public engine::Component {
         right_ = right;
     }
     // Two templates; each builds an object carrying a Car.
-    void SetCars(std::vector<engine::Recipe> cars) { cars_ = std::move(cars); }
+    void SetCars(std::vector<engine::Recipe> cars);
     void SetCreateTimes(float minSeconds, float maxSeconds) {
         minTimeCreate_ = minSeconds;
         maxTimeCreate_ = maxSeconds;
@@ -137,6 +148,8 @@ class CarLouncher : public engine::Component {
     void Create();
     float LastCreation() const { return lastCreation_; }
     std::uint64_t Launched() const { return launched_; }
+    // Cars built so far (launches reuse the ones that reached their finish).
+    std::uint64_t Built() const { return built_; }
 
   protected:
     void Update() override;
@@ -151,7 +164,12 @@ class CarLouncher : public engine::Component {
     bool active_ = true;
     bool reportedBadSetup_ = false;
     std::uint64_t launched_ = 0;
+    std::uint64_t built_ = 0;
     engine::Random random_{0};
+    // Finished cars per template, hidden until launched again.
+    std::vector<std::vector<engine::WeakRef<Car>>> garage_;
+    friend class Car;
+    void Park(Car& car);
 };
 
 enum class BezierControlPointMode : std::uint8_t { Free = 0, Aligned = 1, Mirrored = 2 };

@@ -1,0 +1,184 @@
+// Costs of the game scene on the headless backend:
+//   BM_GameSceneRunFrame   one frame during a run (states, core, scenery, windows, tweens, UI events),
+//                          with heap allocations per frame counted by a global operator new
+//                          ("allocs/frame"; "alloc_frames" = frames that allocated at all, car launches);
+//   BM_AutoplayMemory      100,000 frames of the scripted player, with the resident size sampled at
+//                          10,000 frames and at the end, and the peak resident size.
+#include <drill/autoplayer.h>
+#include <drill/drill_model.h>
+#include <drill/game_config.h>
+#include <drill/game_scene.h>
+#include <drill/run_windows.h>
+
+#include <benchmark/benchmark.h>
+#include <engine/di/scene_context.h>
+#include <engine/tween/tween.h>
+#include <engine/ui/event_system.h>
+#include <engine/ui/selectable.h>
+#include <platform/headless/test_world.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}
+
+// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+class TweensInstaller final : public engine::di::Installer {
+  public:
+    explicit TweensInstaller(engine::TweenManager& tweens) : tweens_(&tweens) {}
+    void InstallBindings(engine::di::Container& c) override { c.BindInstance(*tweens_); }
+
+  private:
+    engine::TweenManager* tweens_;
+};
+
+// The game scene as the composition root wires it, on a headless world.
+struct Game {
+    explicit Game(std::uint32_t seed) {
+        auto config =
+            std::make_shared<const drill::GameConfig>(drill::LoadGameConfig(drill::DefaultAssetsDir()));
+        tweens.Attach(world.Player());
+        events = std::make_unique<engine::ui::EventSystem>(world.Player());
+        context = std::make_unique<engine::di::ProjectContext>(
+            world.Player(), engine::di::InstallerList{std::make_shared<TweensInstaller>(tweens)});
+        drill::GameSceneSetup setup = drill::MakeGameSceneSetup(config, drill::GameSceneOptions{seed});
+        world.Scenes().RegisterScene("Game", setup.build, setup.installers);
+        scene = world.LoadScene("Game");
+    }
+    ~Game() { context->Shutdown(); }
+
+    platform::headless::TestWorld world;
+    engine::TweenManager tweens;
+    std::unique_ptr<engine::ui::EventSystem> events;
+    std::unique_ptr<engine::di::ProjectContext> context;
+    engine::Scene* scene = nullptr;
+};
+
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_GameSceneRunFrame(benchmark::State& state) {
+    Game game(7);
+    if (state.range(0) == 0) {
+        // Without traffic: what is left when no car is launched or retired.
+        game.scene->Manager().DestroyImmediate(
+            game.scene->FindFirstObjectOfType<drill::CarLouncher>()->gameObject());
+    }
+    game.world.Log().Clear();
+    auto& core = game.context->ForScene(*game.scene)->Resolve<drill::ICoreGameplay>();
+    // A run that never ends inside the measurement, at full lever through the run window's control.
+    core.GetMover()->SetDistance(1e12f);
+    game.scene->FindFirstObjectOfType<drill::LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+    game.world.Step(3600);  // warm: particles sized, the garage stocked with cars, segments recycling
+
+    std::vector<double> micros;
+    micros.reserve(1 << 20);
+    std::uint64_t allocations = 0;
+    std::uint64_t allocatingFrames = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        game.world.Player().RunFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += made;
+        allocatingFrames += made != 0 ? 1 : 0;
+        ++frames;
+        if (micros.size() < micros.capacity()) {
+            micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];
+    state.counters["allocs/frame"] =
+        frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+    state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
+    state.counters["frames"] = static_cast<double>(frames);
+    if (auto* traffic = game.scene->FindFirstObjectOfType<drill::CarLouncher>()) {
+        state.counters["cars_launched"] = static_cast<double>(traffic->Launched());
+        state.counters["cars_built"] = static_cast<double>(traffic->Built());
+    }
+    state.counters["depth"] =
+        -game.scene->FindFirstObjectOfType<drill::DrillContainer>()->MoverTransform()->Position().z;
+}
+BENCHMARK(BM_GameSceneRunFrame)
+    ->ArgName("traffic")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(60000)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_AutoplayMemory(benchmark::State& state) {
+    constexpr std::uint64_t kFrames = 100000;
+    for (auto _ : state) {
+        Game game(5);
+        // Enough runs to outlast the frames; the world's log capture is cleared as it goes so that it
+        // does not stand in for the game's own growth.
+        drill::Autoplayer player(game.world.Player(), game.world.Backend(), 1000, 5);
+        player.Attach();
+        long atTenThousand = 0;
+        const long start = ResidentKb();
+        for (std::uint64_t frame = 1; frame <= kFrames && !player.Done(); ++frame) {
+            game.world.Player().RunFrame();
+            if (frame % 1000 == 0) {
+                game.world.Log().Clear();
+            }
+            if (frame == 10000) {
+                atTenThousand = ResidentKb();
+            }
+        }
+        state.counters["runs"] = static_cast<double>(player.Reports().size());
+        state.counters["failed"] = player.Failed() ? 1.0 : 0.0;
+        state.counters["rss_start_kb"] = static_cast<double>(start);
+        state.counters["rss_10k_kb"] = static_cast<double>(atTenThousand);
+        state.counters["rss_100k_kb"] = static_cast<double>(ResidentKb());
+        state.counters["peak_rss_kb"] = static_cast<double>(PeakResidentKb());
+    }
+}
+BENCHMARK(BM_AutoplayMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
