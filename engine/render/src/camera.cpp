@@ -49,9 +49,17 @@ void Camera::OnDisable() {
 
 const std::vector<Camera*>& Camera::All() {
     auto& all = Cameras();
-    // Depth may change after enabling; keep the order true when asked.
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Depth may change after enabling; keep the order true when asked. Insertion sort: stable and in
+    // place, so asking every frame allocates nothing (there are only a few cameras).
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        Camera* camera = all[i];
+        std::size_t j = i;
+        while (j > 0 && all[j - 1]->depth > camera->depth) {
+            all[j] = all[j - 1];
+            --j;
+        }
+        all[j] = camera;
+    }
     return all;
 }
 
