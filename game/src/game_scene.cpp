@@ -23,6 +23,7 @@
 #include <engine/ui/selectable.h>
 #include <engine/ui/ui_system.h>
 
+#include <cmath>
 #include <string>
 
 namespace drill {
@@ -43,6 +44,7 @@ constexpr Vector2 kReferenceResolution{1080, 1920};
 struct Assets {
     std::shared_ptr<engine::Mesh> cube = engine::MeshPrimitives::Cube(1.0f);
     std::shared_ptr<engine::Mesh> cylinder = engine::MeshPrimitives::Cylinder(0.5f, 1.0f, 24, true);
+    std::shared_ptr<engine::Mesh> tube = engine::MeshPrimitives::Cylinder(0.5f, 1.0f, 32, false);
     std::shared_ptr<engine::Material> ground = Tinted("Ground", Color::FromBytes(120, 84, 52));
     std::shared_ptr<engine::Material> steel = Tinted("Steel", Color::FromBytes(170, 176, 186));
     std::shared_ptr<engine::Material> paint = Tinted("RigPaint", Color::FromBytes(236, 176, 38));
@@ -54,8 +56,19 @@ struct Assets {
         return m;
     }
     static std::shared_ptr<engine::Material> EarthMaterial() {
-        auto m = Tinted("Earth", Color::FromBytes(96, 66, 40));
-        m->SetMainTexture(engine::Texture2D::Create(64, 64, "EarthTexture"));
+        auto m = Tinted("Earth", Color::White());
+        // Earth strata: brown bands along the bore with speckles, so the scroll is visible.
+        auto texture = engine::Texture2D::Create(64, 64, "EarthTexture");
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const float band = 0.8f + 0.2f * std::sin(static_cast<float>(x) * 0.9f);
+                const float speck = ((x * 37 + y * 91) % 11 == 0) ? 0.6f : 1.0f;
+                const float k = band * speck;
+                texture->SetPixel(x, y, Color(0.55f * k, 0.38f * k, 0.22f * k, 1.0f));
+            }
+        }
+        texture->Apply();
+        m->SetMainTexture(texture);
         return m;
     }
 };
@@ -95,6 +108,22 @@ std::shared_ptr<engine::AnimatorController> RigController(const char* name, bool
     return controller;
 }
 
+// A part that spins about its own axis `spin`: an empty pivot (the rotated object) holding the mesh turned so
+// that the mesh's long axis lies along the spin axis.
+engine::Transform& Spinning(GameObject& parent, const std::string& name, const Assets& assets,
+                            const std::shared_ptr<engine::Material>& material, Vector3 localPosition,
+                            Vector3 spin, Vector3 scale) {
+    GameObject& pivot = Child(parent, name, localPosition);
+    GameObject& mesh = Solid(pivot, "Mesh", assets.cylinder, material, {}, scale);
+    // The cylinder mesh runs along Y.
+    if (spin == Vector3::Forward()) {
+        mesh.transform().SetLocalRotation(Quaternion::Euler(90.0f, 0, 0));
+    } else if (spin == Vector3::Right()) {
+        mesh.transform().SetLocalRotation(Quaternion::Euler(0, 0, 90.0f));
+    }
+    return pivot.transform();
+}
+
 DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, const Assets& assets) {
     GameObject& object = Child(rotatorObject, head.name, {0, 0, -1.5f});
     DrillType* type = nullptr;
@@ -102,17 +131,16 @@ DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, con
         case DrillKind::Standart: {
             auto& drill = object.AddComponent<StandartDrill>();
             drill.rotationPart =
-                Solid(object, "Bit", assets.cylinder, assets.steel, {}, {0.8f, 0.8f, 2.0f}).transform();
+                Spinning(object, "Bit", assets, assets.steel, {}, Vector3::Forward(), {0.9f, 2.2f, 0.5f});
             type = &drill;
             break;
         }
         case DrillKind::Machine: {
             auto& drill = object.AddComponent<MachineDrill>();
             for (int i = 0; i < 3; ++i) {
-                drill.rotationPart.emplace_back(Solid(object, "Cutter" + std::to_string(i), assets.cylinder,
-                                                      assets.steel, {-1.0f + static_cast<float>(i), 0, 0},
-                                                      {0.6f, 0.6f, 0.6f})
-                                                    .transform());
+                drill.rotationPart.emplace_back(Spinning(
+                    object, "Cutter" + std::to_string(i), assets, assets.steel,
+                    {-0.8f + 0.8f * static_cast<float>(i), 0, 0}, Vector3::Right(), {0.7f, 0.6f, 0.7f}));
             }
             type = &drill;
             break;
@@ -120,16 +148,14 @@ DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, con
         case DrillKind::Custom: {
             auto& drill = object.AddComponent<CustomDrill>();
             drill.rotationPart =
-                Solid(object, "Bit", assets.cylinder, assets.steel, {}, {0.6f, 0.6f, 1.6f}).transform();
+                Spinning(object, "Bit", assets, assets.steel, {}, Vector3::Forward(), {0.6f, 1.8f, 0.6f});
             for (int i = 0; i < 2; ++i) {
-                drill.wheelsY.emplace_back(Solid(object, "WheelY" + std::to_string(i), assets.cylinder,
-                                                 assets.paint, {i == 0 ? -0.9f : 0.9f, 0, 0.4f},
-                                                 {0.5f, 0.2f, 0.5f})
-                                               .transform());
+                drill.wheelsY.emplace_back(Spinning(object, "WheelY" + std::to_string(i), assets,
+                                                    assets.paint, {i == 0 ? -0.9f : 0.9f, 0, 0.4f},
+                                                    Vector3::Up(), {0.5f, 0.2f, 0.5f}));
             }
-            drill.wheelX =
-                Solid(object, "WheelX", assets.cylinder, assets.paint, {0, 0.9f, 0.4f}, {0.2f, 0.5f, 0.5f})
-                    .transform();
+            drill.wheelX = Spinning(object, "WheelX", assets, assets.paint, {0, 0.9f, 0.4f}, Vector3::Right(),
+                                    {0.5f, 0.2f, 0.5f});
             type = &drill;
             break;
         }
@@ -145,9 +171,10 @@ void BuildRig(engine::Scene& scene, const GameConfig& config, const Assets& asse
     container.SetMover(&mover.transform());
     holder.SetDrill(&mover.transform());
 
-    GameObject& body = Solid(mover, "Container", assets.cube, assets.paint, {0, 0, 1.0f}, {2.0f, 2.0f, 2.5f});
-    GameObject& cart = Solid(mover, "Cart", assets.cube, assets.paint, {0, -1.3f, 1.0f}, {2.4f, 0.5f, 3.0f});
-    GameObject& arc = Solid(mover, "Arc", assets.cylinder, assets.steel, {0, 1.4f, 1.0f}, {0.4f, 0.4f, 2.4f});
+    GameObject& body =
+        Solid(mover, "Container", assets.cube, assets.paint, {0, -0.4f, 1.2f}, {1.6f, 1.2f, 2.0f});
+    GameObject& cart = Solid(mover, "Cart", assets.cube, assets.paint, {0, -1.2f, 1.2f}, {2.2f, 0.4f, 2.6f});
+    GameObject& arc = Solid(mover, "Arc", assets.cylinder, assets.steel, {0, 0.6f, 0.6f}, {0.3f, 0.3f, 2.4f});
     DrillAnimatorControllerConfig& animation = container.drillAnimatorControllerConfig;
     animation.Container = body.AddComponent<engine::Animator>(RigController("Container", false));
     animation.Cart = cart.AddComponent<engine::Animator>(RigController("Cart", false));
@@ -170,8 +197,9 @@ void BuildRig(engine::Scene& scene, const GameConfig& config, const Assets& asse
         animation.Earth.emplace_back(particles);
     }
 
+    // The bore around the rig; the camera looks down it from inside.
     GameObject& cylinder =
-        Solid(mover, "EarthCylinder", assets.cylinder, assets.earth, {0, 0, -4.0f}, {9.0f, 9.0f, 12.0f});
+        Solid(mover, "EarthCylinder", assets.tube, assets.earth, {0, 0, -40.0f}, {10.0f, 100.0f, 10.0f});
     cylinder.transform().SetLocalRotation(Quaternion::Euler(90.0f, 0, 0));
     animation.EarthCylinder = cylinder.AddComponent<EarthCylinderAnimation>();
 
@@ -187,8 +215,8 @@ void BuildRig(engine::Scene& scene, const GameConfig& config, const Assets& asse
     rotator.SetDrillTypes(std::move(heads));
     container.SetDrillRotator(&rotator);
 
-    GameObject& camera = Child(mover, "Main Camera", {0, 6.0f, 14.0f});
-    camera.transform().SetLocalRotation(Quaternion::LookRotation(Vector3{0, -6.0f, -16.0f}));
+    GameObject& camera = Child(mover, "Main Camera", {0, 3.6f, 6.5f});
+    camera.transform().SetLocalRotation(Quaternion::LookRotation(Vector3{0, -3.6f, -9.5f}));
     auto& cam = camera.AddComponent<engine::Camera>();
     cam.clearFlags = engine::CameraClearFlags::SolidColor;
     cam.farClipPlane = 200.0f;
@@ -202,12 +230,14 @@ LevelHolder& BuildLevel(engine::Scene& scene, const GameConfig& config, const As
     for (int i = 0; i < layout.segmentCount; ++i) {
         const float z = layout.firstSegmentZ - static_cast<float>(i) * layout.segmentSpacing;
         GameObject& segment = Child(level, "Segment" + std::to_string(i), {0, 0, z});
-        // Four walls around the shaft, each the segment's length.
+        // Rock ledges along the bore: they pass the rig and come round again as segments recycle.
         const float len = layout.segmentSpacing;
-        Solid(segment, "WallLeft", assets.cube, assets.ground, {-6, 0, -len / 2}, {2, 12, len});
-        Solid(segment, "WallRight", assets.cube, assets.ground, {6, 0, -len / 2}, {2, 12, len});
-        Solid(segment, "WallTop", assets.cube, assets.ground, {0, 6, -len / 2}, {10, 2, len});
-        Solid(segment, "WallBottom", assets.cube, assets.ground, {0, -6, -len / 2}, {10, 2, len});
+        Solid(segment, "LedgeLeft", assets.cube, assets.ground, {-3.9f, -1.0f, -len * 0.25f},
+              {1.2f, 1.5f, len * 0.4f});
+        Solid(segment, "LedgeRight", assets.cube, assets.ground, {3.9f, 1.0f, -len * 0.75f},
+              {1.2f, 1.5f, len * 0.4f});
+        Solid(segment, "LedgeTop", assets.cube, assets.ground, {1.0f, 3.9f, -len * 0.5f},
+              {1.5f, 1.2f, len * 0.3f});
         parts.push_back(&segment.AddComponent<LevelPart>());
     }
     holder.SetLevelParts(std::move(parts));
