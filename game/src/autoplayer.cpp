@@ -42,6 +42,7 @@ Autoplayer::~Autoplayer() {
 }
 
 void Autoplayer::Attach() {
+    waitStartFrame_ = player_->GetTime().FrameCount();
     if (hook_ == 0) {
         hook_ = player_->AddFrameHook(engine::FramePhase::EndOfFrame, [this] { Step(); });
     }
@@ -121,11 +122,19 @@ void Autoplayer::Step() {
     const std::uint64_t frame = player_->GetTime().FrameCount();
     DrillContainer* rig = scenes.FindFirstObjectOfType<DrillContainer>(true);
     if (rig == nullptr) {
+        if (frame - waitStartFrame_ > kMaxFramesPerRun) {
+            Fail("the game scene did not load within " + std::to_string(kMaxFramesPerRun) + " frames");
+        }
         return;  // the game scene is not loaded yet
     }
-    if (phase_ != Phase::WaitRun && frame - runStartFrame_ > kMaxFramesPerRun) {
+    const bool waiting = phase_ == Phase::WaitRun || phase_ == Phase::WaitNext;
+    if (!waiting && frame - runStartFrame_ > kMaxFramesPerRun) {
         Fail("run " + std::to_string(reports_.size() + 1) + " did not end within " +
              std::to_string(kMaxFramesPerRun) + " frames");
+        return;
+    }
+    if (waiting && frame - waitStartFrame_ > kMaxFramesPerRun) {
+        Fail("no run window opened within " + std::to_string(kMaxFramesPerRun) + " frames");
         return;
     }
     auto* runWindow = Active<LevelInfoWindow>(scenes);
@@ -188,6 +197,7 @@ void Autoplayer::Step() {
             }
             Click(Center(*button));
             phase_ = Phase::WaitNext;
+            waitStartFrame_ = frame;
             break;
         }
     }

@@ -129,5 +129,19 @@ TEST(RunFlow, ALostRunWindowIsReportedAndTheFlowStopsAtTheNextStart) {
               (std::vector<std::string>{"InitState", "StartState", "RunState", "WinState", "StartState"}));
 }
 
+TEST(RunFlow, ScriptedPlayerGivesUpWhenNoRunCanStart) {
+    testing::GameWorld g;
+    g.world.Step(1);
+    g.scene->Manager().DestroyImmediate(g.Find<LevelInfoWindow>()->gameObject());
+    Autoplayer player(g.world.Player(), g.world.Backend(), 1, 1);
+    player.Attach();
+    ASSERT_TRUE(g.world.StepUntil([&] { return player.Done(); },
+                                  static_cast<int>(Autoplayer::kMaxFramesPerRun) + 10));
+    EXPECT_TRUE(player.Failed());
+    EXPECT_EQ(player.Failure(),
+              "no run window opened within " + std::to_string(Autoplayer::kMaxFramesPerRun) + " frames");
+    EXPECT_TRUE(player.Reports().empty());
+}
+
 }  // namespace
 }  // namespace drill

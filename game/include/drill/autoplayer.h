@@ -37,7 +37,7 @@ struct AutoplayRunReport {
 
 class Autoplayer {
   public:
-    // Frames a run may take before the player gives up (a run that cannot end).
+    // Frames a run, or the wait for the next one, may take before the player gives up.
     static constexpr std::uint64_t kMaxFramesPerRun = 60 * 60 * 5;
 
     Autoplayer(engine::Player& player, platform::headless::HeadlessBackend& backend, int runs,
@@ -83,6 +83,7 @@ class Autoplayer {
 
     // The run being played.
     std::uint64_t runStartFrame_ = 0;
+    std::uint64_t waitStartFrame_ = 0;  // when the player began waiting for a run window
     std::uint64_t waitUntil_ = 0;
     float startZ_ = 0.0f;
     float endZ_ = 0.0f;
