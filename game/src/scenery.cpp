@@ -303,12 +303,17 @@ void LightSpineWalker::Update() {
 void LightSpineWalker::SlowdownStep(float dt) {
     BezierSpline* path = spline.Get();
     if (slowdownTarget_ > progress) {
-        progress = progress + (slowdownTarget_ - progress) * 0.01f;
-        if (path != nullptr) {
-            transform().SetPosition(
-                Vector3::MoveTowards(transform().Position(), path->GetPoint(progress), dt * duration));
+        const float next = progress + (slowdownTarget_ - progress) * 0.01f;
+        // Closing 1% of the gap a frame stalls a few float steps short of the target; a step that no
+        // longer moves counts as arrived, so the pause is still announced.
+        if (next > progress) {
+            progress = next;
+            if (path != nullptr) {
+                transform().SetPosition(
+                    Vector3::MoveTowards(transform().Position(), path->GetPoint(progress), dt * duration));
+            }
+            return;
         }
-        return;
     }
     slowdownRunning_ = false;
     OnPause.Raise();

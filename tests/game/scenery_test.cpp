@@ -258,6 +258,32 @@ TEST_F(SceneryTest, OnceWalkerFinishesOnceAndBackToStartReturnsHome) {
     EXPECT_FALSE(walker.IsPause());
 }
 
+TEST_F(SceneryTest, PausedWalkerSlowsDownThenAnnouncesThePause) {
+    BezierSpline& spline = TwoCurves(*this, {});
+    auto& walker = Make("Walker").AddComponent<LightSpineWalker>();
+    walker.spline = spline;
+    walker.duration = 10.0f;
+    walker.progress = 0.3f;
+    int pauses = 0;
+    int unpauses = 0;
+    walker.OnPause.Add([&] { ++pauses; });
+    walker.OnUnPause.Add([&] { ++unpauses; });
+    walker.SetSlowDownDistance(0.05f);
+    walker.PauseLight();
+    world.Step(1);
+    EXPECT_NEAR(walker.progress, 0.3f + 0.05f * 0.01f, 1e-6f);
+    ASSERT_TRUE(world.StepUntil([&] { return pauses > 0; }, 5000));
+    EXPECT_EQ(pauses, 1);
+    EXPECT_TRUE(walker.IsPause());
+    EXPECT_NEAR(walker.progress, 0.35f, 1e-4f);
+    world.Step(10);
+    EXPECT_NEAR(walker.progress, 0.35f, 1e-4f) << "paused walkers stay put";
+    walker.UnpauseLight();
+    EXPECT_EQ(unpauses, 1);
+    world.Step(1);
+    EXPECT_GT(walker.progress, 0.35f);
+}
+
 TEST_F(SceneryTest, CustomWalkerFollowsACloseLeaderAndStopsEveryoneAtAMarker) {
     CustomSpineWalker::SetPause(false);
     BezierSpline& spline = TwoCurves(*this, {});
