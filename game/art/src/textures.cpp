@@ -1,0 +1,284 @@
+#include <drill/art/textures.h>
+
+#include <drill/art/palette.h>
+
+#include <engine/log.h>
+#include <engine/services/noise.h>
+#include <engine/services/random.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace drill::art {
+
+namespace {
+
+using engine::Color;
+using engine::Color32;
+
+int ClampSide(int side, const char* texture, const char* what) {
+    const int clamped = std::clamp(side, kMinTextureSide, engine::kMaxTextureSize);
+    if (clamped != side) {
+        engine::log::Error(std::string(texture) + ": " + what + " " + std::to_string(side) + " is outside " +
+                           std::to_string(kMinTextureSide) + ".." + std::to_string(engine::kMaxTextureSize) +
+                           "; using " + std::to_string(clamped));
+    }
+    return clamped;
+}
+
+float Smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float Wrap(float v, float period) {
+    const float r = std::fmod(v, period);
+    return r < 0.0f ? r + period : r;
+}
+
+// One octave, periodic in both directions; deviation from 0.5, with the blend's loss of contrast undone
+// (a blend of independent samples has a smaller spread than one sample).
+float TileOctave(float x, float y, float px, float py, engine::Vector2 offset) {
+    x = Wrap(x, px);
+    y = Wrap(y, py);
+    const float wx = x / px;
+    const float wy = y / py;
+    const float ox = offset.x;
+    const float oy = offset.y;
+    const float a = engine::PerlinNoise(x + ox, y + oy) - 0.5f;
+    const float b = engine::PerlinNoise(x - px + ox, y + oy) - 0.5f;
+    const float c = engine::PerlinNoise(x + ox, y - py + oy) - 0.5f;
+    const float d = engine::PerlinNoise(x - px + ox, y - py + oy) - 0.5f;
+    const float top = a * (1.0f - wx) + b * wx;
+    const float bottom = c * (1.0f - wx) + d * wx;
+    const float v = top * (1.0f - wy) + bottom * wy;
+    const float spread = std::sqrt((wx * wx + (1 - wx) * (1 - wx)) * (wy * wy + (1 - wy) * (1 - wy)));
+    return v / spread;
+}
+
+Color Scale(Color c, float s) {
+    return {c.r * s, c.g * s, c.b * s, c.a};
+}
+
+std::shared_ptr<engine::Texture2D> ToTexture(const std::vector<Color>& pixels, int width, int height,
+                                             const char* name) {
+    auto texture = engine::Texture2D::Create(width, height, name);
+    std::vector<Color32> bytes;
+    bytes.reserve(pixels.size());
+    for (const Color& c : pixels) {
+        bytes.push_back(Color32::FromColor(c));
+    }
+    texture->SetPixels32(bytes);
+    texture->wrapMode = engine::TextureWrapMode::Repeat;
+    texture->filterMode = engine::FilterMode::Bilinear;
+    texture->Apply();
+    return texture;
+}
+
+struct Band {
+    float start;  // depth in pixels from the top
+    Color color;
+};
+
+}  // namespace
+
+float TileableNoise(float x, float y, float periodX, float periodY, int octaves, engine::Vector2 offset) {
+    periodX = std::max(1.0f, periodX);
+    periodY = std::max(1.0f, periodY);
+    octaves = std::clamp(octaves, 1, 8);
+    float sum = 0.0f;
+    float weight = 0.0f;
+    float amplitude = 1.0f;
+    float frequency = 1.0f;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * TileOctave(x * frequency, y * frequency, periodX * frequency, periodY * frequency,
+                                      {offset.x + 17.0f * static_cast<float>(o),
+                                       offset.y + 31.0f * static_cast<float>(o)});
+        weight += amplitude;
+        amplitude *= 0.5f;
+        frequency *= 2.0f;
+    }
+    return std::clamp(0.5f + sum / weight, 0.0f, 1.0f);
+}
+
+std::shared_ptr<engine::Texture2D> MakeEarthTexture(const EarthTextureOptions& options) {
+    const int w = ClampSide(options.width, "EarthTexture", "width");
+    const int h = ClampSide(options.height, "EarthTexture", "height");
+    const int strata = std::clamp(options.strata, 1, 64);
+    const float fw = static_cast<float>(w);
+    const float fh = static_cast<float>(h);
+    const float px = std::sqrt(fw * fh) / 256.0f;  // pixel scale against the 256² reference
+
+    engine::Random rng(options.seed);
+    const engine::Vector2 warpOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
+    const engine::Vector2 streakOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
+    const engine::Vector2 grainOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
+
+    // Bands of random thickness that fill the height exactly, so the last meets the first on wrapping.
+    const Color layers[] = {palette::kTopSoil, palette::kLoam, palette::kClay, palette::kSand,
+                            palette::kDeepRock};
+    std::vector<float> thickness;
+    float total = 0.0f;
+    for (int i = 0; i < strata; ++i) {
+        thickness.push_back(rng.Range(0.6f, 1.4f));
+        total += thickness.back();
+    }
+    std::vector<Band> bands;
+    float depth = 0.0f;
+    int previous = -1;
+    for (int i = 0; i < strata; ++i) {
+        int pick = rng.Range(0, 5);
+        if (pick == previous) {
+            pick = (pick + 1 + rng.Range(0, 4)) % 5;
+        }
+        previous = pick;
+        const float jitter = rng.Range(0.92f, 1.08f);
+        bands.push_back({depth, Scale(layers[pick], jitter)});
+        depth += thickness[static_cast<std::size_t>(i)] / total * fh;
+    }
+    const float bandHeight = fh / static_cast<float>(strata);
+
+    std::vector<Color> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const float depthRow = fh - 1.0f - static_cast<float>(y);
+        for (int x = 0; x < w; ++x) {
+            const float u = static_cast<float>(x) / fw;
+            const float v = depthRow / fh;
+            const float warp =
+                (TileableNoise(u * 3.0f, v * 3.0f, 3.0f, 3.0f, 3, warpOffset) - 0.5f) * bandHeight * 1.4f;
+            const float d = Wrap(depthRow + warp, fh);
+            std::size_t k = bands.size() - 1;
+            for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
+                if (d < bands[i + 1].start) {
+                    k = i;
+                    break;
+                }
+            }
+            const float start = bands[k].start;
+            const float end = k + 1 < bands.size() ? bands[k + 1].start : fh;
+            // Soft, slightly darkened seams between the layers.
+            const float edge = std::min(d - start, end - d);
+            const std::size_t neighbour =
+                d - start < end - d ? (k + bands.size() - 1) % bands.size() : (k + 1) % bands.size();
+            const float mix = 0.5f * (1.0f - Smoothstep(0.0f, 2.0f * px, edge));
+            Color c = Color::Lerp(bands[k].color, bands[neighbour].color, mix);
+            c = Scale(c, 0.82f + 0.18f * Smoothstep(0.0f, 3.0f * px, edge));
+            // Streaks along the layers, then fine grain.
+            const float streak = TileableNoise(u * 2.0f, d / fh * 48.0f, 2.0f, 48.0f, 2, streakOffset);
+            const float grain = TileableNoise(u * 40.0f, v * 40.0f, 40.0f, 40.0f, 2, grainOffset);
+            c = Scale(c, (0.86f + 0.28f * streak) * (0.9f + 0.2f * grain));
+            c.a = 1.0f;
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                c;
+        }
+    }
+
+    // Pebbles, drawn with wrap-around so the seams stay invisible.
+    auto at = [&](int x, int y) -> Color& {
+        const int wx = ((x % w) + w) % w;
+        const int wy = ((y % h) + h) % h;
+        return pixels[static_cast<std::size_t>(wy) * static_cast<std::size_t>(w) +
+                      static_cast<std::size_t>(wx)];
+    };
+    const engine::Vector3 light = engine::Vector3{-0.5f, 0.6f, 0.65f}.Normalized();
+    const int pebbles =
+        static_cast<int>(std::lround(static_cast<float>(std::max(0, options.pebbles)) * fw * fh / 65536.0f));
+    for (int p = 0; p < pebbles; ++p) {
+        const float cx = rng.Range(0.0f, fw);
+        const float cy = rng.Range(0.0f, fh);
+        const float rx = rng.Range(1.8f, 5.5f) * px;
+        const float ry = rx * rng.Range(0.55f, 0.9f);
+        const float angle = rng.Range(0.0f, engine::mathf::kPi);
+        const float cs = std::cos(angle);
+        const float sn = std::sin(angle);
+        const Color tone = Color::Lerp(palette::kPebble, at(static_cast<int>(cx), static_cast<int>(cy)),
+                                       rng.Range(0.0f, 0.45f));
+        const float shade = rng.Range(0.85f, 1.1f);
+        const int reach = static_cast<int>(std::ceil(rx)) + 2;
+        const float shadowShift = std::max(1.0f, 1.2f * px);
+        for (int pass = 0; pass < 2; ++pass) {
+            // Pass 0 darkens a shadow below-right; pass 1 paints the lit stone.
+            const float sx = pass == 0 ? shadowShift : 0.0f;
+            const float sy = pass == 0 ? -shadowShift : 0.0f;
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const float fx = static_cast<float>(dx) + std::floor(cx) + 0.5f - cx - sx;
+                    const float fy = static_cast<float>(dy) + std::floor(cy) + 0.5f - cy - sy;
+                    const float lx = (fx * cs + fy * sn) / rx;
+                    const float ly = (-fx * sn + fy * cs) / ry;
+                    const float q = lx * lx + ly * ly;
+                    if (q >= 1.0f) {
+                        continue;
+                    }
+                    const float coverage = std::clamp((1.0f - q) * rx * 0.5f, 0.0f, 1.0f);
+                    Color& dst =
+                        at(static_cast<int>(std::floor(cx)) + dx, static_cast<int>(std::floor(cy)) + dy);
+                    if (pass == 0) {
+                        dst = Scale(dst, 1.0f - 0.35f * coverage);
+                        continue;
+                    }
+                    // A dome over the ellipse, lit from the upper left.
+                    const float hz = std::sqrt(1.0f - q);
+                    const engine::Vector3 n =
+                        engine::Vector3{lx * cs - ly * sn, lx * sn + ly * cs, hz}.Normalized();
+                    const float lit = 0.5f + 0.6f * std::max(0.0f, engine::Vector3::Dot(n, light));
+                    Color stone = Scale(tone, lit * shade);
+                    stone.a = 1.0f;
+                    dst = Color::Lerp(dst, stone, coverage);
+                }
+            }
+        }
+    }
+    return ToTexture(pixels, w, h, "EarthTexture");
+}
+
+std::shared_ptr<engine::Texture2D> MakeRockTexture(std::uint32_t seed, int size) {
+    const int s = ClampSide(size, "RockTexture", "size");
+    const float fs = static_cast<float>(s);
+    engine::Random rng(seed);
+    const engine::Vector2 baseOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
+    const engine::Vector2 crackOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
+    const engine::Vector2 speckOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
+    const Color dark = Scale(palette::kRock, 0.72f);
+    const Color light = Color::Lerp(palette::kRock, palette::kPebble, 0.6f);
+    std::vector<Color> pixels(static_cast<std::size_t>(s) * static_cast<std::size_t>(s));
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            const float u = static_cast<float>(x) / fs;
+            const float v = static_cast<float>(y) / fs;
+            const float base = TileableNoise(u * 4.0f, v * 4.0f, 4.0f, 4.0f, 4, baseOffset);
+            const float ridge =
+                1.0f - std::fabs(2.0f * TileableNoise(u * 3.0f, v * 3.0f, 3.0f, 3.0f, 3, crackOffset) - 1.0f);
+            const float speck = TileableNoise(u * 48.0f, v * 48.0f, 48.0f, 48.0f, 1, speckOffset);
+            Color c = Color::Lerp(dark, light, Smoothstep(0.25f, 0.75f, base));
+            c = Scale(c, 1.0f - 0.45f * Smoothstep(0.9f, 0.98f, ridge));
+            c = Scale(c, 1.0f + 0.18f * Smoothstep(0.68f, 0.8f, speck));
+            c.a = 1.0f;
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s) + static_cast<std::size_t>(x)] =
+                c;
+        }
+    }
+    return ToTexture(pixels, s, s, "RockTexture");
+}
+
+std::shared_ptr<engine::Texture2D> MakeSkyGradientTexture(int height, Color top, Color horizon, Color glow) {
+    const int h = ClampSide(height, "SkyGradient", "height");
+    constexpr int kWidth = 4;
+    std::vector<Color> pixels(static_cast<std::size_t>(kWidth) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(h - 1);
+        Color c = t < 0.15f ? Color::Lerp(glow, horizon, Smoothstep(0.0f, 0.15f, t))
+                            : Color::Lerp(horizon, top, std::pow((t - 0.15f) / 0.85f, 0.8f));
+        c.a = 1.0f;
+        for (int x = 0; x < kWidth; ++x) {
+            pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = c;
+        }
+    }
+    auto texture = ToTexture(pixels, kWidth, h, "SkyGradient");
+    texture->wrapMode = engine::TextureWrapMode::Clamp;
+    return texture;
+}
+
+}  // namespace drill::art
