@@ -126,6 +126,39 @@ const std::shared_ptr<engine::Texture2D>& ArtKit::SkyGradient() {
     return skyGradient_;
 }
 
+const std::shared_ptr<engine::Texture2D>& ArtKit::LeverTexture() {
+    if (!leverTexture_) {
+        leverTexture_ = MakeLeverTexture();
+    }
+    return leverTexture_;
+}
+
+const std::shared_ptr<engine::Texture2D>& ArtKit::DrillIconTexture() {
+    if (!drillIcon_) {
+        drillIcon_ = MakeDrillIconTexture();
+    }
+    return drillIcon_;
+}
+
+std::shared_ptr<engine::Texture2D> ArtKit::FindTexture(std::string_view name) {
+    if (name == "art/lever") {
+        return LeverTexture();
+    }
+    if (name == "art/drill_icon") {
+        return DrillIconTexture();
+    }
+    if (name == "art/earth") {
+        return EarthTexture();
+    }
+    if (name == "art/rock") {
+        return RockTexture();
+    }
+    if (name == "art/sky") {
+        return SkyGradient();
+    }
+    return nullptr;
+}
+
 const std::shared_ptr<engine::Material>& ArtKit::SkyboxMaterial() {
     if (!skybox_) {
         skybox_ = MakeSkyboxMaterial(SkyGradient());

@@ -281,4 +281,128 @@ std::shared_ptr<engine::Texture2D> MakeSkyGradientTexture(int height, Color top,
     return texture;
 }
 
+namespace {
+
+// A straight-alpha canvas for UI sprites: shapes are painted "over" with anti-aliased coverage.
+class Canvas {
+  public:
+    Canvas(int w, int h)
+        : w_(w),
+          h_(h),
+          pixels_(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Color{0, 0, 0, 0}) {}
+
+    // `shape(x, y)` returns (coverage 0..1, colour) for the pixel centre at (x, y), y up.
+    template <typename Shape>
+    void Paint(const Shape& shape) {
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                float coverage = 0.0f;
+                Color c;
+                shape(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, coverage, c);
+                const float a = std::clamp(coverage, 0.0f, 1.0f) * c.a;
+                if (a <= 0.0f) {
+                    continue;
+                }
+                Color& d = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) +
+                                   static_cast<std::size_t>(x)];
+                const float outA = a + d.a * (1.0f - a);
+                const auto blend = [&](float s, float t) { return (s * a + t * d.a * (1.0f - a)) / outA; };
+                d = {blend(c.r, d.r), blend(c.g, d.g), blend(c.b, d.b), outA};
+            }
+        }
+    }
+    std::shared_ptr<engine::Texture2D> Finish(const char* name) const {
+        auto t = ToTexture(pixels_, w_, h_, name);
+        t->wrapMode = engine::TextureWrapMode::Clamp;
+        return t;
+    }
+
+  private:
+    int w_, h_;
+    std::vector<Color> pixels_;
+};
+
+// Coverage of a signed distance (negative inside), one pixel of anti-aliasing.
+float Cover(float distance) {
+    return std::clamp(0.5f - distance, 0.0f, 1.0f);
+}
+
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Texture2D> MakeLeverTexture(int height) {
+    const int h = ClampSide(height, "LeverTexture", "height");
+    const int w = std::max(kMinTextureSide, h / 4);
+    const float fw = static_cast<float>(w);
+    const float fh = static_cast<float>(h);
+    const float cx = fw * 0.5f;
+    const float knob = fw * 0.44f;
+    const float stick = fw * 0.1f;
+    const float hub = fw * 0.34f;
+    Canvas canvas(w, h);
+    // Stick: steel, lit from the left.
+    canvas.Paint([&](float x, float y, float& coverage, Color& c) {
+        coverage = Cover(SegmentDistance(x, y, cx, hub * 0.5f, cx, fh - knob) - stick);
+        const float side = std::clamp((x - cx) / stick, -1.0f, 1.0f);
+        c = Scale(palette::kDrillSteel, 1.05f - 0.35f * (side + 1.0f) * 0.5f);
+    });
+    // Hub at the pivot: a dark half disc with a rim.
+    canvas.Paint([&](float x, float y, float& coverage, Color& c) {
+        const float d = std::hypot(x - cx, y);
+        coverage = Cover(d - hub);
+        c = d > hub * 0.75f ? palette::kRigMetal : Scale(palette::kRigMetal, 0.7f);
+    });
+    // Knob: a glossy ball.
+    canvas.Paint([&](float x, float y, float& coverage, Color& c) {
+        const float kx = cx;
+        const float ky = fh - knob - 1.0f;
+        const float d = std::hypot(x - kx, y - ky);
+        coverage = Cover(d - knob);
+        const float shade =
+            1.0f -
+            0.45f * std::clamp(std::hypot(x - (kx - knob * 0.35f), y - (ky + knob * 0.35f)) / (1.6f * knob),
+                               0.0f, 1.0f);
+        c = Scale(palette::kRigAccent, 0.55f + 0.6f * shade);
+        const float spot = std::hypot(x - (kx - knob * 0.35f), y - (ky + knob * 0.4f));
+        c = Color::Lerp(c, Color::White(), 0.8f * Cover(spot - knob * 0.18f));
+    });
+    return canvas.Finish("LeverTexture");
+}
+
+std::shared_ptr<engine::Texture2D> MakeDrillIconTexture(int size) {
+    const int s = ClampSide(size, "DrillIconTexture", "size");
+    const float fs = static_cast<float>(s);
+    const float cx = fs * 0.5f;
+    const float top = fs * 0.74f;  // the cone's base line
+    const float tip = fs * 0.06f;
+    const float half = fs * 0.3f;  // half width of the cone's base
+    Canvas canvas(s, s);
+    // Collar above the cone.
+    canvas.Paint([&](float x, float y, float& coverage, Color& c) {
+        const float dx = std::fabs(x - cx) - half * 0.8f;
+        const float dy = std::fabs(y - (top + fs * 0.1f)) - fs * 0.08f;
+        coverage = Cover(std::max(dx, dy));
+        c = Scale(palette::kRigPaint, y > top + fs * 0.12f ? 1.05f : 0.85f);
+    });
+    // The cone with spiral stripes.
+    canvas.Paint([&](float x, float y, float& coverage, Color& c) {
+        const float t = std::clamp((y - tip) / (top - tip), 0.0f, 1.0f);
+        const float w = half * t;
+        const float inside = std::max(std::fabs(x - cx) - w, std::max(tip - y, y - top));
+        coverage = Cover(inside * 0.9f);
+        const float stripe =
+            std::sin((y - tip) * 0.55f * 12.0f / fs * 6.0f + (x - cx) / std::max(1.0f, w) * 1.4f);
+        const float side = w > 0.0f ? (x - cx) / w : 0.0f;
+        c = Scale(palette::kDrillSteel,
+                  (stripe > 0.0f ? 1.0f : 0.7f) * (1.0f - 0.25f * (side + 1.0f) * 0.5f));
+    });
+    return canvas.Finish("DrillIconTexture");
+}
+
 }  // namespace drill::art

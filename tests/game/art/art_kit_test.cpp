@@ -56,6 +56,11 @@ TEST(ArtKitMaterials, CarryTheirShaderColourAndTextures) {
     EXPECT_EQ(kit.MaterialFor(Surface::Rock)->MainTexture(), kit.RockTexture());
     EXPECT_EQ(kit.MaterialFor(Surface::Sky)->RenderQueue(), engine::render_queue::kBackground);
 
+    EXPECT_EQ(kit.FindTexture("art/lever"), kit.LeverTexture());
+    EXPECT_EQ(kit.FindTexture("art/drill_icon"), kit.DrillIconTexture());
+    EXPECT_EQ(kit.FindTexture("art/earth"), kit.EarthTexture());
+    EXPECT_EQ(kit.FindTexture("lever"), nullptr);
+
     const auto& sky = kit.SkyboxMaterial();
     EXPECT_EQ(sky->GetColor("_SkyTint"), palette::kSkyTop);
     EXPECT_EQ(sky->GetColor("_GroundColor"), palette::kSkyHorizon);

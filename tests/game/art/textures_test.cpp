@@ -153,3 +153,42 @@ TEST(SkyGradient, RunsFromTheGlowAtTheBottomToTheZenithAtTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Straight alpha: transparent around the shape, opaque inside, and edge pixels keep the shape's colour
+// (a sprite composed onto black would show dark fringes when drawn).
+void ExpectCleanSprite(const engine::Texture2D& t, std::initializer_list<std::pair<int, int>> solid,
+                       std::initializer_list<std::pair<int, int>> clear) {
+    for (auto [x, y] : solid) {
+        EXPECT_EQ(t.GetPixel32(x, y).a, 255) << t.name << " at " << x << "," << y;
+    }
+    for (auto [x, y] : clear) {
+        EXPECT_EQ(t.GetPixel32(x, y).a, 0) << t.name << " at " << x << "," << y;
+    }
+    int edges = 0;
+    for (const auto& p : t.Pixels32()) {
+        if (p.a > 0 && p.a < 255) {
+            ++edges;
+            EXPECT_GT(std::max({p.r, p.g, p.b}), 70) << t.name << ": dark fringe";
+        }
+    }
+    EXPECT_GT(edges, 0) << t.name << " has hard, aliased edges";
+}
+
+TEST(UiSprites, LeverAndDrillIconAreCleanCutOuts) {
+    auto lever = drill::art::MakeLeverTexture(128);
+    ASSERT_EQ(lever->Width(), 32);
+    ASSERT_EQ(lever->Height(), 128);
+    EXPECT_EQ(lever->wrapMode, engine::TextureWrapMode::Clamp);
+    // Pivot hub at the bottom centre, the stick in the middle, the knob on top; corners empty.
+    ExpectCleanSprite(*lever, {{16, 1}, {16, 64}, {16, 114}}, {{0, 127}, {31, 127}, {0, 64}, {31, 64}});
+    // The knob wears the accent colour, the stick steel.
+    EXPECT_GT(lever->GetPixel32(16, 114).r, lever->GetPixel32(16, 114).b + 60);
+    EXPECT_NEAR(lever->GetPixel32(16, 64).r, lever->GetPixel32(16, 64).b, 40);
+
+    auto icon = drill::art::MakeDrillIconTexture(64);
+    ExpectCleanSprite(*icon, {{32, 20}, {32, 52}}, {{0, 0}, {63, 0}, {0, 63}, {63, 63}, {4, 20}});
+}
+
+}  // namespace

@@ -20,6 +20,10 @@
 //     drill::art::AttachModel(segmentObject, art.ShaftSegment());   // one per LevelPart, z 0 .. -length
 //     carRecipe: drill::art::AttachModel(body, art.Car(drill::art::CarKind::Pickup, paintIndex));
 //     art.ApplyLook(engine::RenderSettings::Current(), sunLight, camera);
+//     backend.Scenes().SetSpriteResolver([&art](const std::string& name) {    // desktop UI sprites
+//         return platform::desktop::Sprite{art.FindTexture(name)};            // "art/lever", ...
+//     });                                                                      //
+//     image.SetSprite("art/lever")
 //
 // Models share their mesh and materials between every object that shows them; renderers that change a
 // material (the earth cylinder's scroll) take their own copy through Renderer::GetMaterial, so the kit's
@@ -37,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -78,8 +83,8 @@ struct RigLayout {
     Vector3 cart{0, -0.95f, 2.0f};      // under the deck
     Vector3 arc{0, -0.7f, 1.9f};        // astride the container
     Vector3 drillHead{0, 0, 0};         // every head's origin: on the axis at the front plate
-    Vector3 camera{0, 5.5f, 11.0f};     // behind and above, looking down the shaft
-    Vector3 cameraLookAt{0, -0.5f, -3.0f};
+    Vector3 camera{0, 4.0f, 8.0f};      // behind and above, inside a radius-5 shaft
+    Vector3 cameraLookAt{0, -0.6f, -2.5f};
 };
 
 struct ArtKitOptions {
@@ -125,6 +130,11 @@ class ArtKit {
     const std::shared_ptr<engine::Texture2D>& EarthTexture();
     const std::shared_ptr<engine::Texture2D>& RockTexture();
     const std::shared_ptr<engine::Texture2D>& SkyGradient();
+    const std::shared_ptr<engine::Texture2D>& LeverTexture();
+    const std::shared_ptr<engine::Texture2D>& DrillIconTexture();
+    // The kit's textures by sprite name, for a UI sprite resolver: "art/lever", "art/drill_icon",
+    // "art/earth", "art/rock", "art/sky". Null for any other name.
+    std::shared_ptr<engine::Texture2D> FindTexture(std::string_view name);
     // For RenderSettings::skybox: "_SkyTint", "_GroundColor" and the gradient.
     const std::shared_ptr<engine::Material>& SkyboxMaterial();
 
@@ -156,7 +166,7 @@ class ArtKit {
     Look look_;
     std::map<Surface, std::shared_ptr<engine::Material>> materials_;
     std::map<int, std::shared_ptr<engine::Material>> paints_;
-    std::shared_ptr<engine::Texture2D> earthTexture_, rockTexture_, skyGradient_;
+    std::shared_ptr<engine::Texture2D> earthTexture_, rockTexture_, skyGradient_, leverTexture_, drillIcon_;
     std::shared_ptr<engine::Material> skybox_;
     std::optional<Model> rigBody_, container_, cart_, arc_, lever_, shaft_, earthCylinder_, ground_, road_,
         skyDome_;

@@ -43,4 +43,13 @@ std::shared_ptr<engine::Texture2D> MakeSkyGradientTexture(int height = 128,
                                                           engine::Color horizon = palette::kSkyHorizon,
                                                           engine::Color glow = palette::kSkyGlow);
 
+// UI sprites: straight (not premultiplied) alpha, transparent around the shape, colours from the palette
+// so a white image tint shows them as painted.
+
+// The speed lever seen from the front, `height` tall and a quarter as wide: a steel stick standing on a
+// hub at the bottom centre (rotate the image about its bottom-centre pivot) with a round knob on top.
+std::shared_ptr<engine::Texture2D> MakeLeverTexture(int height = 256);
+// A drill-bit icon pointing down (spiral-striped cone under a collar), for the drill button.
+std::shared_ptr<engine::Texture2D> MakeDrillIconTexture(int size = 128);
+
 }  // namespace drill::art
