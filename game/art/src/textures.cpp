@@ -33,9 +33,10 @@ float Smoothstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
+// Into [0, period): floor rather than fmod, as this runs several times per pixel.
 float Wrap(float v, float period) {
-    const float r = std::fmod(v, period);
-    return r < 0.0f ? r + period : r;
+    const float r = v - period * std::floor(v / period);
+    return r < period ? r : 0.0f;
 }
 
 // One octave, periodic in both directions; deviation from 0.5, with the blend's loss of contrast undone
@@ -103,6 +104,51 @@ float TileableNoise(float x, float y, float periodX, float periodY, int octaves,
     return std::clamp(0.5f + sum / weight, 0.0f, 1.0f);
 }
 
+namespace {
+
+// TileableNoise sampled once on a periodic grid over one period and read back bilinearly with wrap-around:
+// the same seamless pattern at a fraction of the per-pixel cost.
+class NoiseGrid {
+  public:
+    NoiseGrid(int columns, int rows, float periodX, float periodY, int octaves, engine::Vector2 offset)
+        : columns_(columns),
+          rows_(rows),
+          values_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < columns; ++i) {
+                values_[Index(i, j)] =
+                    TileableNoise(static_cast<float>(i) / static_cast<float>(columns) * periodX,
+                                  static_cast<float>(j) / static_cast<float>(rows) * periodY, periodX,
+                                  periodY, octaves, offset);
+            }
+        }
+    }
+    // u, v as fractions of the period (any value; wraps).
+    float At(float u, float v) const {
+        const float x = Wrap(u, 1.0f) * static_cast<float>(columns_);
+        const float y = Wrap(v, 1.0f) * static_cast<float>(rows_);
+        const int i0 = static_cast<int>(x) % columns_;
+        const int j0 = static_cast<int>(y) % rows_;
+        const int i1 = (i0 + 1) % columns_;
+        const int j1 = (j0 + 1) % rows_;
+        const float fx = x - std::floor(x);
+        const float fy = y - std::floor(y);
+        const float top = values_[Index(i0, j0)] * (1 - fx) + values_[Index(i1, j0)] * fx;
+        const float bottom = values_[Index(i0, j1)] * (1 - fx) + values_[Index(i1, j1)] * fx;
+        return top * (1 - fy) + bottom * fy;
+    }
+
+  private:
+    std::size_t Index(int i, int j) const {
+        return static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(i);
+    }
+    int columns_;
+    int rows_;
+    std::vector<float> values_;
+};
+
+}  // namespace
+
 std::shared_ptr<engine::Texture2D> MakeEarthTexture(const EarthTextureOptions& options) {
     const int w = ClampSide(options.width, "EarthTexture", "width");
     const int h = ClampSide(options.height, "EarthTexture", "height");
@@ -140,14 +186,17 @@ std::shared_ptr<engine::Texture2D> MakeEarthTexture(const EarthTextureOptions& o
     }
     const float bandHeight = fh / static_cast<float>(strata);
 
+    // Grid sizes follow the features: the warp is smooth, the streaks are fine only across the layers.
+    const NoiseGrid warpNoise(64, 64, 3.0f, 3.0f, 3, warpOffset);
+    const NoiseGrid streakNoise(32, std::min(h, 384), 2.0f, 48.0f, 2, streakOffset);
+    const NoiseGrid grainNoise(std::min(w, 128), std::min(h, 128), 40.0f, 40.0f, 2, grainOffset);
     std::vector<Color> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         const float depthRow = fh - 1.0f - static_cast<float>(y);
         for (int x = 0; x < w; ++x) {
             const float u = static_cast<float>(x) / fw;
             const float v = depthRow / fh;
-            const float warp =
-                (TileableNoise(u * 3.0f, v * 3.0f, 3.0f, 3.0f, 3, warpOffset) - 0.5f) * bandHeight * 1.4f;
+            const float warp = (warpNoise.At(u, v) - 0.5f) * bandHeight * 1.4f;
             const float d = Wrap(depthRow + warp, fh);
             std::size_t k = bands.size() - 1;
             for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
@@ -166,8 +215,8 @@ std::shared_ptr<engine::Texture2D> MakeEarthTexture(const EarthTextureOptions& o
             Color c = Color::Lerp(bands[k].color, bands[neighbour].color, mix);
             c = Scale(c, 0.82f + 0.18f * Smoothstep(0.0f, 3.0f * px, edge));
             // Streaks along the layers, then fine grain.
-            const float streak = TileableNoise(u * 2.0f, d / fh * 48.0f, 2.0f, 48.0f, 2, streakOffset);
-            const float grain = TileableNoise(u * 40.0f, v * 40.0f, 40.0f, 40.0f, 2, grainOffset);
+            const float streak = streakNoise.At(u, d / fh);
+            const float grain = grainNoise.At(u, v);
             c = Scale(c, (0.86f + 0.28f * streak) * (0.9f + 0.2f * grain));
             c.a = 1.0f;
             pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
@@ -243,17 +292,20 @@ std::shared_ptr<engine::Texture2D> MakeRockTexture(std::uint32_t seed, int size)
     const engine::Vector2 speckOffset{rng.Range(0.0f, 200.0f), rng.Range(0.0f, 200.0f)};
     const Color dark = Scale(palette::kRock, 0.72f);
     const Color light = Color::Lerp(palette::kRock, palette::kPebble, 0.6f);
+    const int grid = std::min(s, 64);
+    const NoiseGrid baseNoise(grid, grid, 4.0f, 4.0f, 4, baseOffset);
+    const NoiseGrid crackNoise(std::min(s, 128), std::min(s, 128), 3.0f, 3.0f, 3, crackOffset);
+    const NoiseGrid speckNoise(std::min(s, 128), std::min(s, 128), 48.0f, 48.0f, 1, speckOffset);
     std::vector<Color> pixels(static_cast<std::size_t>(s) * static_cast<std::size_t>(s));
     for (int y = 0; y < s; ++y) {
         for (int x = 0; x < s; ++x) {
             const float u = static_cast<float>(x) / fs;
             const float v = static_cast<float>(y) / fs;
-            const float base = TileableNoise(u * 4.0f, v * 4.0f, 4.0f, 4.0f, 4, baseOffset);
-            const float ridge =
-                1.0f - std::fabs(2.0f * TileableNoise(u * 3.0f, v * 3.0f, 3.0f, 3.0f, 3, crackOffset) - 1.0f);
-            const float speck = TileableNoise(u * 48.0f, v * 48.0f, 48.0f, 48.0f, 1, speckOffset);
+            const float base = baseNoise.At(u, v);
+            const float ridge = 1.0f - std::fabs(2.0f * crackNoise.At(u, v) - 1.0f);
+            const float speck = speckNoise.At(u, v);
             Color c = Color::Lerp(dark, light, Smoothstep(0.25f, 0.75f, base));
-            c = Scale(c, 1.0f - 0.45f * Smoothstep(0.9f, 0.98f, ridge));
+            c = Scale(c, 1.0f - 0.45f * Smoothstep(0.95f, 0.99f, ridge));
             c = Scale(c, 1.0f + 0.18f * Smoothstep(0.68f, 0.8f, speck));
             c.a = 1.0f;
             pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s) + static_cast<std::size_t>(x)] =
