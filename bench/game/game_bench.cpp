@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <test_support/alloc_counter.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,27 +30,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -118,11 +98,11 @@ void BM_GameSceneRunFrame(benchmark::State& state) {
     std::uint64_t allocatingFrames = 0;
     std::uint64_t frames = 0;
     for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = test_support::AllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         game.world.Player().RunFrame();
         const auto t1 = std::chrono::steady_clock::now();
-        const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+        const std::uint64_t made = test_support::AllocationCount() - before;
         allocations += made;
         allocatingFrames += made != 0 ? 1 : 0;
         ++frames;

@@ -5,30 +5,10 @@
 #include <engine/log.h>
 #include <platform/headless/headless_backend.h>
 
+#include <test_support/alloc_counter.h>
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -44,13 +24,13 @@ void RunFrames(benchmark::State& state, engine::Player& player) {
     for (int i = 0; i < 10; ++i) {
         player.RunFrame();
     }
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = test_support::AllocationCount();
     std::uint64_t frames = 0;
     for (auto _ : state) {
         player.RunFrame();
         ++frames;
     }
-    const std::uint64_t allocations = g_allocations.load() - before;
+    const std::uint64_t allocations = test_support::AllocationCount() - before;
     state.counters["allocs/frame"] =
         frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
 }

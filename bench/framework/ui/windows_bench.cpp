@@ -15,32 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <test_support/alloc_counter.h>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -87,14 +67,14 @@ void BM_ManagedWindowsFrameWithHeldTouch(benchmark::State& state) {
     manager->Show<ToastWindow>();
     world.Touch(0, {540.0f, 960.0f}, engine::TouchPhase::Began);  // on a cell: never an outside tap
     world.Step(5);
-    const long before = gAllocations.load();
+    const std::uint64_t before = test_support::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
         world.Step();
         ++frames;
     }
-    state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    state.counters["allocs/frame"] = static_cast<double>(test_support::AllocationCount() - before) /
+                                     static_cast<double>(frames > 0 ? frames : 1);
     state.counters["open"] = static_cast<double>(manager->Count());
 }
 BENCHMARK(BM_ManagedWindowsFrameWithHeldTouch);
@@ -137,14 +117,14 @@ void BM_StateMachineFrame(benchmark::State& state) {
     machine->ActivateState<NumberedState<4>>()->trigger = 0.05f;
     machine->ActivateState<NumberedState<6>>();
     world.Step(5);
-    const long before = gAllocations.load();
+    const std::uint64_t before = test_support::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
         world.Step();
         ++frames;
     }
-    state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames > 0 ? frames : 1);
+    state.counters["allocs/frame"] = static_cast<double>(test_support::AllocationCount() - before) /
+                                     static_cast<double>(frames > 0 ? frames : 1);
 }
 BENCHMARK(BM_StateMachineFrame);
 

@@ -4,33 +4,10 @@
 #include <gtest/gtest.h>
 #include <platform/headless/test_world.h>
 
+#include <test_support/alloc_counter.h>
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -78,6 +55,7 @@ TEST(SteadyFrame, RunsWithoutHeapAllocation) {
     world.Step(5);  // warm-up: starts, first capacity growth
 
     std::uint64_t frames = 0;
+    std::uint64_t counted = 0;
     for (int i = 0; i < 100; ++i) {
         // Scripted input and focus changes are queued outside the counted region, consumed inside it.
         world.Backend().QueueTouch(1, {static_cast<float>(i), 10.0f},
@@ -85,12 +63,12 @@ TEST(SteadyFrame, RunsWithoutHeapAllocation) {
         if (i % 25 == 0) {
             world.Backend().QueueFocus(i % 50 != 0);
         }
-        g_counting = true;
+        const std::uint64_t countedFrom = test_support::AllocationCount();
         world.Player().RunFrame();
-        g_counting = false;
+        counted += test_support::AllocationCount() - countedFrom;
         ++frames;
     }
-    EXPECT_EQ(g_allocations.load(), 0u) << "over " << frames << " frames";
+    EXPECT_EQ(counted, 0u) << "over " << frames << " frames";
     EXPECT_GT(hookCalls, 0);
 }
 

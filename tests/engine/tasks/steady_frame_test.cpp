@@ -3,27 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <test_support/alloc_counter.h>
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -38,6 +21,17 @@ Task<void> Ticker(int* ticks, engine::CancellationToken token) {
     }
 }
 
+// The allocation checks are only as good as the counter: a task frame must show up in it.
+TEST(SteadyFrame, TheCounterSeesCoroutineFrames) {
+    engine::MainThreadScheduler scheduler;
+    engine::ScopedCurrentScheduler current(scheduler);
+    engine::CancellationSource source;
+    int ticks = 0;
+    const std::uint64_t before = test_support::AllocationCount();
+    Task<void> flow = Ticker(&ticks, source.Token());
+    EXPECT_GT(test_support::AllocationCount() - before, 0u);
+}
+
 TEST(SteadyFrame, PumpingLongRunningFlowsAllocatesNothing) {
     engine::MainThreadScheduler scheduler;
     engine::ScopedCurrentScheduler current(scheduler);
@@ -48,12 +42,12 @@ TEST(SteadyFrame, PumpingLongRunningFlowsAllocatesNothing) {
     for (int i = 0; i < 10; ++i) {
         scheduler.RunFrame(1.0 / 60.0);  // warm-up: the scheduler's lists reach their size
     }
-    const long before = g_allocations.load();
+    const std::uint64_t before = test_support::AllocationCount();
     const int ticksBefore = ticks;
     for (int i = 0; i < 100; ++i) {
         scheduler.RunFrame(1.0 / 60.0);
     }
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(test_support::AllocationCount() - before, 0u);
     EXPECT_EQ(ticks - ticksBefore, 200);  // each step waits for its own frame
 }
 

@@ -7,33 +7,10 @@
 #include <new>
 #include <vector>
 
+#include <test_support/alloc_counter.h>
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "platform/headless/test_world.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -88,6 +65,7 @@ TEST(SteadyFrame, TweensAndPointerEventsRunWithoutHeapAllocation) {
     world.Step(5);  // warm-up: starts and first capacity growth, including the UI's element list
     events.RaycastAll({30, 30}, hits);
 
+    std::uint64_t counted = 0;
     for (int i = 0; i < 120; ++i) {
         // Scripted input is queued outside the counted region and consumed inside it: taps on the
         // buttons, and a drag along the slider.
@@ -104,12 +82,12 @@ TEST(SteadyFrame, TweensAndPointerEventsRunWithoutHeapAllocation) {
         } else {
             world.Backend().QueueTouch(2, {390.0f, 620.0f}, TouchPhase::Ended);
         }
-        g_counting = true;
+        const std::uint64_t countedFrom = test_support::AllocationCount();
         world.Player().RunFrame();
         events.RaycastAll({30, 30}, hits);  // an extra query, as window code makes in its Update
-        g_counting = false;
+        counted += test_support::AllocationCount() - countedFrom;
     }
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(counted, 0u);
     EXPECT_EQ(clicks, 20);
     EXPECT_GT(sliderValue, 0.9f);
     EXPECT_GT(values[0], 0.0f);

@@ -16,40 +16,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <test_support/alloc_counter.h>
 #include "gl_fixture.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// GCC flags free() on memory from this operator new as mismatched once both are inlined; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -109,13 +77,13 @@ TEST(DesktopSteadyFrame, DrawsWithoutHeapAllocation) {
         player.RunFrame();
     }
     // Only the drawing is measured: the engine's own frame has its own test.
-    g_allocations = 0;
+    std::uint64_t counted = 0;
     for (int i = 0; i < 10; ++i) {
-        g_counting = true;
+        const std::uint64_t countedFrom = test_support::AllocationCount();
         backend->Present(player);
-        g_counting = false;
+        counted += test_support::AllocationCount() - countedFrom;
     }
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(counted, 0u);
     EXPECT_GT(backend->LastFrameStats().drawCalls, 3);
 }
 

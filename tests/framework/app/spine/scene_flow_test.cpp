@@ -40,8 +40,9 @@ constexpr const char* kDefaultSettings =
 class SceneFlowTest : public ::testing::Test {
   protected:
     void Start() {
-        root = std::make_unique<fw::app::AppRoot>(world.Player(),
-                                                  fw::app::AppRootOptions{.loadingBarDuration = 0.5f});
+        fw::app::AppRootOptions options;
+        options.loadingBarDuration = 0.5f;
+        root = std::make_unique<fw::app::AppRoot>(world.Player(), options);
         root->Start();
     }
     bool InGame() {
