@@ -185,6 +185,8 @@ std::shared_ptr<engine::Texture2D> MakeEarthTexture(const EarthTextureOptions& o
         depth += thickness[static_cast<std::size_t>(i)] / total * fh;
     }
     const float bandHeight = fh / static_cast<float>(strata);
+    // Where the layers start, so the texture's edge is not always a layer boundary.
+    const float phase = rng.Range(0.0f, fh);
 
     // Grid sizes follow the features: the warp is smooth, the streaks are fine only across the layers.
     const NoiseGrid warpNoise(64, 64, 3.0f, 3.0f, 3, warpOffset);
@@ -197,7 +199,7 @@ std::shared_ptr<engine::Texture2D> MakeEarthTexture(const EarthTextureOptions& o
             const float u = static_cast<float>(x) / fw;
             const float v = depthRow / fh;
             const float warp = (warpNoise.At(u, v) - 0.5f) * bandHeight * 1.4f;
-            const float d = Wrap(depthRow + warp, fh);
+            const float d = Wrap(depthRow + warp + phase, fh);
             std::size_t k = bands.size() - 1;
             for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
                 if (d < bands[i + 1].start) {

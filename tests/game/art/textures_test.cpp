@@ -52,32 +52,36 @@ double LineDiff(const engine::Texture2D& t, int a, int b, bool rows) {
     return sum / n;
 }
 
-// The step across the wrap seam against the typical step between neighbouring lines inside, and the
-// difference between unrelated lines (what a visible seam would look like).
-void ExpectSeamless(const engine::Texture2D& t, bool rows) {
+// The step across the wrap seam must look like any step between neighbouring lines inside (no larger
+// than the largest of them). Across the layers, unrelated columns differ clearly (what a visible seam
+// would look like); down the texture the layers repeat their colours, so that check is for columns only.
+void ExpectSeamless(const engine::Texture2D& t, bool rows, bool checkMeasure = true) {
     const int n = rows ? t.Height() : t.Width();
-    double inside = 0;
+    double largest = 0;
     for (int i = 0; i + 1 < n; ++i) {
-        inside += LineDiff(t, i, i + 1, rows);
+        largest = std::max(largest, LineDiff(t, i, i + 1, rows));
     }
-    inside /= n - 1;
     const double seam = LineDiff(t, n - 1, 0, rows);
     const double unrelated = LineDiff(t, 0, n / 2, rows);
-    EXPECT_LE(seam, 1.5 * inside + 1.0) << t.name << (rows ? " top/bottom" : " left/right");
-    EXPECT_GT(unrelated, 2.0 * seam) << t.name << ": the measure cannot tell a seam";
+    EXPECT_LE(seam, 1.1 * largest + 0.5) << t.name << (rows ? " top/bottom" : " left/right");
+    if (checkMeasure) {
+        EXPECT_GT(unrelated, 2.0 * seam) << t.name << ": the measure cannot tell a seam";
+    }
 }
 
 TEST(EarthTexture, TilesSeamlesslyBothWays) {
-    EarthTextureOptions o;
-    o.width = 128;
-    o.height = 96;
-    o.seed = 5;
-    auto t = drill::art::MakeEarthTexture(o);
-    ASSERT_EQ(t->Width(), 128);
-    ASSERT_EQ(t->Height(), 96);
-    EXPECT_EQ(t->wrapMode, engine::TextureWrapMode::Repeat);
-    ExpectSeamless(*t, false);
-    ExpectSeamless(*t, true);
+    for (std::uint32_t seed : {1u, 5u, 9u}) {
+        EarthTextureOptions o;
+        o.width = 128;
+        o.height = 96;
+        o.seed = seed;
+        auto t = drill::art::MakeEarthTexture(o);
+        ASSERT_EQ(t->Width(), 128);
+        ASSERT_EQ(t->Height(), 96);
+        EXPECT_EQ(t->wrapMode, engine::TextureWrapMode::Repeat);
+        ExpectSeamless(*t, false);
+        ExpectSeamless(*t, true, false);
+    }
 }
 
 TEST(EarthTexture, IsDeterministicForASeedAndVariesBetweenSeeds) {
