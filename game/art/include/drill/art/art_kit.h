@@ -83,8 +83,8 @@ struct RigLayout {
     Vector3 cart{0, -0.95f, 2.0f};      // under the deck
     Vector3 arc{0, -0.7f, 1.9f};        // astride the container
     Vector3 drillHead{0, 0, 0};         // every head's origin: on the axis at the front plate
-    Vector3 camera{0, 4.0f, 8.0f};      // behind and above, inside a radius-5 shaft
-    Vector3 cameraLookAt{0, -0.6f, -2.5f};
+    Vector3 camera{0, 4.4f, 5.5f};      // above the deck inside a radius-5 shaft, the head in view
+    Vector3 cameraLookAt{0, -0.6f, -3.0f};
 };
 
 struct ArtKitOptions {
@@ -100,9 +100,9 @@ struct Look {
     engine::Color sunColor = palette::kSunLight;
     float sunIntensity = 1.0f;
     engine::Color ambient = palette::kAmbient;
-    engine::Color fogColor = palette::kSkyHorizon;
-    float fogStart = 30.0f;
-    float fogEnd = 140.0f;
+    engine::Color fogColor = palette::kShaftGloom;  // the shaft fades into dusky earth ahead
+    float fogStart = 20.0f;
+    float fogEnd = 90.0f;
     engine::Color background = palette::kSkyTop;
 };
 

@@ -31,6 +31,7 @@ inline constexpr Color kGrassDark = Color::FromBytes(84, 158, 58);
 inline constexpr Color kRoad = Color::FromBytes(78, 80, 92);
 inline constexpr Color kRoadMark = Color::FromBytes(250, 244, 220);
 inline constexpr Color kEarthDust = Color::FromBytes(150, 102, 62);  // earth particles
+inline constexpr Color kShaftGloom = Color::FromBytes(92, 70, 52);   // fog deep in the shaft
 
 // Cars: a cheerful set the launcher can cycle through.
 inline constexpr Color kCarPaints[] = {
