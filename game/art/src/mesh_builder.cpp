@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace drill::art {
 
@@ -49,7 +50,21 @@ void MeshBuilder::SetSubmesh(int submesh) {
 }
 
 void MeshBuilder::PushFrame(const Frame& frame) {
-    frames_.push_back(frame);
+    Frame f = frame;
+    bool fixed = false;
+    for (float* c : {&f.scale.x, &f.scale.y, &f.scale.z}) {
+        if (!(*c > 0.0f) || !std::isfinite(*c)) {
+            *c = std::isfinite(*c) ? std::max(std::fabs(*c), 1e-6f) : 1.0f;
+            fixed = true;
+        }
+    }
+    if (fixed) {
+        engine::log::Error("MeshBuilder: frame scale (" + std::to_string(frame.scale.x) + ", " +
+                           std::to_string(frame.scale.y) + ", " + std::to_string(frame.scale.z) +
+                           ") is not positive; using (" + std::to_string(f.scale.x) + ", " +
+                           std::to_string(f.scale.y) + ", " + std::to_string(f.scale.z) + ")");
+    }
+    frames_.push_back(f);
 }
 
 void MeshBuilder::PopFrame() {
@@ -81,6 +96,13 @@ int MeshBuilder::AddVertex(Vector3 position, Vector3 normal, Vector2 uv, Color c
 }
 
 void MeshBuilder::AddTriangle(int a, int b, int c) {
+    const int n = VertexCount();
+    if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) {
+        engine::log::Error("MeshBuilder: triangle (" + std::to_string(a) + ", " + std::to_string(b) + ", " +
+                           std::to_string(c) + ") indexes past the " + std::to_string(n) +
+                           " vertices; ignored");
+        return;
+    }
     const auto at = [this](int i) { return static_cast<std::size_t>(i); };
     const Vector3 face =
         Vector3::Cross(positions_[at(b)] - positions_[at(a)], positions_[at(c)] - positions_[at(a)]);

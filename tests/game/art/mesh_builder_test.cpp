@@ -2,6 +2,8 @@
 
 #include <drill/art/mesh_builder.h>
 
+#include <engine/log.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -145,6 +147,30 @@ TEST(MeshBuilderSolids, DegenerateShapesLeaveNoZeroAreaTriangles) {
     b.Block({Vector3{}, {}, {}, {}, {}, {}, {}, {}}, kWhite);  // a point
     auto mesh = b.Build("degenerate");
     ExpectWellFormed(*mesh);
+}
+
+TEST(MeshBuilder, BadFramesAndIndicesAreReportedAndLeaveAUsableMesh) {
+    engine::LogCapture capture;
+    MeshBuilder b;
+    b.PushFrame({0, 0, 0}, {}, {-0.5f, 2, 1});
+    b.Box({0, 0, 0}, {1, 1, 1}, kWhite);
+    b.PopFrame();
+    b.PopFrame();  // one too many: stays at the mesh's own frame
+    const int v = b.AddVertex({0, 0, 0}, {0, 1, 0}, {0.5f, 2.0f}, kWhite);
+    b.AddTriangle(v, v + 1, -1);
+    auto mesh = b.Build("bad input");
+    EXPECT_TRUE(capture.Contains(
+        "MeshBuilder: frame scale (-0.500000, 2.000000, 1.000000) is not positive; using (0.500000",
+        engine::LogLevel::Error));
+    EXPECT_TRUE(capture.Contains("indexes past the", engine::LogLevel::Error));
+    // The box came out mirrored back: unit normals, outward, its volume; the bad triangle is gone.
+    EXPECT_EQ(mesh->GetTriangles(0).size(), 36u);
+    for (std::size_t i = 0; i + 1 < mesh->Normals().size(); ++i) {
+        EXPECT_NEAR(mesh->Normals()[i].Magnitude(), 1.0f, 1e-4f);
+    }
+    EXPECT_NEAR(art_test::SignedVolume(*mesh, 0), 1.0, 1e-5);
+    // UVs are kept in range.
+    EXPECT_EQ(mesh->UvChannel(0)[static_cast<std::size_t>(v)].y, 1.0f);
 }
 
 TEST(MeshBuilderSurface, WrappedSeamHasMatchingPositionsAndNormals) {
