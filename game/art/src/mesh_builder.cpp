@@ -298,9 +298,9 @@ void MeshBuilder::Sphere(Vector3 center, float radius, int segments, Color color
     PopFrame();
 }
 
-void MeshBuilder::Surface(const std::function<Vector3(float u, float v)>& point,
-                          const std::function<Vector3(Vector3 p)>& outward, int segmentsU, int segmentsV,
-                          bool wrapU, const std::function<Color(float u, float v)>& color) {
+void MeshBuilder::Parametric(const std::function<Vector3(float u, float v)>& point,
+                             const std::function<Vector3(Vector3 p)>& outward, int segmentsU, int segmentsV,
+                             bool wrapU, const std::function<Color(float u, float v)>& color) {
     segmentsU = std::max(1, segmentsU);
     segmentsV = std::max(1, segmentsV);
     const float hu = 0.25f / static_cast<float>(segmentsU);

@@ -272,7 +272,7 @@ ArtMesh StandartBit() {
         return kRadius * (1.0f - t) * (0.8f + 0.28f * ridge(angle));
     };
     b.PushFrame({0, 0, kBaseZ}, AxisY(Vector3::Back()));
-    b.Surface(
+    b.Parametric(
         [&](float u, float v) {
             const float t = v * kStop;
             const float r = radiusAt(u, t);

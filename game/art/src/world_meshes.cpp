@@ -48,7 +48,7 @@ ArtMesh MakeShaftSegment(const ShaftOptions& options) {
     b.PushFrame({0, 0, 0}, AxisY(Vector3::Back()));
     const Vector2 shell[] = {{inner, 0}, {outer, 0}, {outer, length}, {inner, length}};
     b.Lathe(shell, segments, Grey(0.8f), false);
-    b.Surface(
+    b.Parametric(
         [&](float u, float v) {
             const float r = inner - bump(u, v);
             const float a = 2.0f * kPi * u;
@@ -97,7 +97,7 @@ ArtMesh MakeGround(float width, float depth, std::uint32_t seed) {
     MeshBuilder b;
     const int segX = std::clamp(static_cast<int>(width / 2.5f), 4, 64);
     const int segZ = std::clamp(static_cast<int>(depth / 2.5f), 4, 64);
-    b.Surface(
+    b.Parametric(
         [&](float u, float v) {
             return Vector3{(u - 0.5f) * width, 0, (v - 0.5f) * depth};
         },
@@ -228,7 +228,7 @@ ArtMesh MakeSkyDome(float radius, int segments) {
     constexpr float kBelow = -12.0f * engine::mathf::kDeg2Rad;
     MeshBuilder b;
     auto elevation = [&](float v) { return kBelow + v * (0.5f * kPi - kBelow); };
-    b.Surface(
+    b.Parametric(
         [&](float u, float v) {
             const float e = elevation(v);
             const float a = 2.0f * kPi * u;

@@ -176,7 +176,7 @@ TEST(MeshBuilder, BadFramesAndIndicesAreReportedAndLeaveAUsableMesh) {
 TEST(MeshBuilderSurface, WrappedSeamHasMatchingPositionsAndNormals) {
     MeshBuilder b;
     const int segments = 10;
-    b.Surface(
+    b.Parametric(
         [](float u, float v) {
             const float a = 2.0f * static_cast<float>(kPi) * u;
             const float r = 1.0f + 0.3f * std::sin(3.0f * a + 4.0f * v);

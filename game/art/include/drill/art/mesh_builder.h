@@ -75,9 +75,9 @@ class MeshBuilder {
     // A grid over (u, v) in [0, 1]²: `point` gives the position, `outward` a direction the normal must
     // not oppose (normals come from the surface's own derivatives). With `wrapU` the grid closes around U
     // (u = 1 is u = 0) and normals are continuous across the seam.
-    void Surface(const std::function<Vector3(float u, float v)>& point,
-                 const std::function<Vector3(Vector3 p)>& outward, int segmentsU, int segmentsV, bool wrapU,
-                 const std::function<Color(float u, float v)>& color);
+    void Parametric(const std::function<Vector3(float u, float v)>& point,
+                    const std::function<Vector3(Vector3 p)>& outward, int segmentsU, int segmentsV,
+                    bool wrapU, const std::function<Color(float u, float v)>& color);
 
     // Multiplies the colours of the vertices added since `firstVertex` by `shade(position, normal)`,
     // positions and normals in mesh space. For baked occlusion and gradients.
