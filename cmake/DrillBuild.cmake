@@ -14,6 +14,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_library(drill_warnings INTERFACE)
 target_compile_options(drill_warnings INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12's optimiser reports std::string internals as maybe-uninitialised or overlapping after inlining
+# (false positives it is known for); Debug builds keep both warnings, where they are reliable.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(drill_warnings INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized -Wno-restrict>)
+endif()
 
 add_library(drill_sanitizers INTERFACE)
 if(DRILL_SANITIZE)
