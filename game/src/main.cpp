@@ -1,6 +1,7 @@
 // drillrun: the game's program. Builds the engine on a backend (a window when there is a display, the
 // headless one on virtual time otherwise), the composition root on the engine, and runs the scene flow:
 // splash -> "Loading" -> "Game".
+#include <drill/art/art_kit.h>
 #include <drill/autoplayer.h>
 #include <drill/game_config.h>
 #include <drill/game_scene.h>
@@ -78,6 +79,11 @@ bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headle
     }
     // Stopping at --frames before the runs are played is what was asked for.
     return scripted.Done() || o.frames >= 0;
+}
+
+// UI sprites by name ("art/lever", ...) from the game's art kit.
+platform::desktop::Sprite FindSprite(const std::string& name) {
+    return platform::desktop::Sprite{drill::art::ArtKit::Shared().FindTexture(name)};
 }
 
 }  // namespace
@@ -165,6 +171,7 @@ int main(int argc, char** argv) {
             engine::log::Error("Cannot open the game window: " + error + " (run with --headless)");
             return 2;
         }
+        desktop->Scenes().SetSpriteResolver(FindSprite);
         backend = desktop.get();
     }
 
@@ -177,10 +184,10 @@ int main(int argc, char** argv) {
         ok = RunLoop(player, headless.get(), o, ran);
         if (!o.screenshot.empty()) {
             std::string error;
-            const bool written = desktop
-                                     ? desktop->SaveScreenshot(o.screenshot, error)
-                                     : platform::desktop::RenderScreenshot(
-                                           player.Scenes(), kWindowWidth, kWindowHeight, o.screenshot, error);
+            const bool written =
+                desktop ? desktop->SaveScreenshot(o.screenshot, error)
+                        : platform::desktop::RenderScreenshot(player.Scenes(), kWindowWidth, kWindowHeight,
+                                                              o.screenshot, error, FindSprite);
             if (!written) {
                 engine::log::Error(error);
                 ok = false;

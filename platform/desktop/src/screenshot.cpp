@@ -35,7 +35,8 @@ void KeepLoadedLibrariesMapped() {
 
 }  // namespace
 
-bool RenderFrame(engine::SceneManager& scenes, int width, int height, Image& frame, std::string& error) {
+bool RenderFrame(engine::SceneManager& scenes, int width, int height, Image& frame, std::string& error,
+                 const SceneRenderer::SpriteResolver& sprites) {
     WindowOptions options;
     options.width = width;
     options.height = height;
@@ -52,6 +53,9 @@ bool RenderFrame(engine::SceneManager& scenes, int width, int height, Image& fra
     KeepLoadedLibrariesMapped();
     {
         SceneRenderer sceneRenderer(*renderer);
+        if (sprites) {
+            sceneRenderer.SetSpriteResolver(sprites);
+        }
         sceneRenderer.Render(scenes, width, height);
         renderer->EndFrame(false);
         frame = renderer->ReadFrame();
@@ -65,9 +69,9 @@ bool RenderFrame(engine::SceneManager& scenes, int width, int height, Image& fra
 }
 
 bool RenderScreenshot(engine::SceneManager& scenes, int width, int height, const std::string& path,
-                      std::string& error) {
+                      std::string& error, const SceneRenderer::SpriteResolver& sprites) {
     Image frame;
-    if (!RenderFrame(scenes, width, height, frame, error)) {
+    if (!RenderFrame(scenes, width, height, frame, error, sprites)) {
         error = "cannot render the screenshot " + path + ": " + error;
         return false;
     }
