@@ -352,6 +352,7 @@ std::function<TweenValue()> PackGetter(std::function<T()> getter) {
 TweenManager::TweenManager() : pool_(std::make_shared<detail::TweenPool>()) {}
 
 TweenManager::~TweenManager() {
+    Detach();  // the frame hook captures this manager
     KillAll(false);
 }
 

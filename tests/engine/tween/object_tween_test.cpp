@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "platform/headless/test_world.h"
@@ -118,6 +120,17 @@ TEST_F(ObjectTweenTest, DetachedOrOrphanedManagersStopStepping) {
     tweens.Attach(world.Player());
     world.Step(3);
     EXPECT_NEAR(t.LocalPosition().x, 0.3f, 1e-3f);
+}
+
+TEST_F(ObjectTweenTest, DestroyedManagerLeavesThePlayersTweenPhase) {
+    Transform& t = scene->CreateGameObject("T").transform();
+    {
+        auto attached = std::make_unique<TweenManager>();
+        attached->Attach(world.Player());
+        attached->LocalMove(t, {1, 0, 0}, 1.0f);
+    }
+    world.Step(3);  // would step the freed manager
+    EXPECT_FLOAT_EQ(t.LocalPosition().x, 0.0f);
 }
 
 }  // namespace
