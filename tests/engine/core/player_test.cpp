@@ -7,6 +7,7 @@
 #include <platform/headless/test_world.h>
 
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -47,6 +48,31 @@ TEST(PlayerTime, TimeScaleAndMaximumDeltaShapeGameTimeButNotRealTime) {
     EXPECT_NEAR(t.DeltaTime(), 1.0f / 6.0f, 1e-6f);
     EXPECT_FLOAT_EQ(t.UnscaledDeltaTime(), 1.0f);
     EXPECT_DOUBLE_EQ(t.RealtimeSinceStartup(), 1.0);
+}
+
+TEST(PlayerTime, NonFiniteTimeSettingsAreIgnoredAndTheClocksStayFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        void (engine::Time::*set)(float);
+        float value;
+    };
+    for (const Case& c : {Case{"time scale NaN", &engine::Time::SetTimeScale, nan},
+                          Case{"time scale infinity", &engine::Time::SetTimeScale, inf},
+                          Case{"fixed step NaN", &engine::Time::SetFixedDeltaTime, nan},
+                          Case{"maximum delta NaN", &engine::Time::SetMaximumDeltaTime, nan}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld world(WithDelta(0.05));
+        engine::Time& time = world.Player().GetTime();
+        (time.*c.set)(c.value);
+        world.Step(4);  // an infinite scale never left its fixed steps
+        EXPECT_FLOAT_EQ(time.TimeScale(), 1.0f);
+        EXPECT_FLOAT_EQ(time.FixedDeltaTime(), 0.02f);
+        EXPECT_FLOAT_EQ(time.MaximumDeltaTime(), 1.0f / 3.0f);
+        EXPECT_NEAR(time.TimeSinceStart(), 0.2, 1e-6);
+        EXPECT_NEAR(time.FixedTime(), 0.2, 1e-6);
+    }
 }
 
 TEST(PlayerTime, FixedStepsFollowTheAccumulator) {

@@ -2,6 +2,7 @@
 // Frame time as the loop measured it. Owned by the Player and written only by it, once per frame (and
 // per fixed step); everything else reads it. During FixedUpdate, DeltaTime() reports the fixed step.
 
+#include <cmath>
 #include <cstdint>
 
 namespace engine {
@@ -25,11 +26,26 @@ class Time {
     float MaximumDeltaTime() const { return maximumDeltaTime_; }
     bool InFixedTimeStep() const { return inFixedStep_; }
 
-    void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
-    // Step of FixedUpdate; values below 0.0001 s are raised to it.
-    void SetFixedDeltaTime(float seconds) { fixedDeltaTime_ = seconds < 0.0001f ? 0.0001f : seconds; }
-    // Longest frame the game time advances by (also bounds the number of fixed steps per frame).
-    void SetMaximumDeltaTime(float seconds) { maximumDeltaTime_ = seconds < 0.0001f ? 0.0001f : seconds; }
+    // Negative scales are raised to 0. NaN and infinity are ignored: they would poison the game clock
+    // for good or keep the fixed steps from ever catching up.
+    void SetTimeScale(float scale) {
+        if (std::isfinite(scale)) {
+            timeScale_ = scale < 0.0f ? 0.0f : scale;
+        }
+    }
+    // Step of FixedUpdate; values below 0.0001 s are raised to it, NaN is ignored.
+    void SetFixedDeltaTime(float seconds) {
+        if (!std::isnan(seconds)) {
+            fixedDeltaTime_ = seconds < 0.0001f ? 0.0001f : seconds;
+        }
+    }
+    // Longest frame the game time advances by (also bounds the number of fixed steps per frame); NaN is
+    // ignored.
+    void SetMaximumDeltaTime(float seconds) {
+        if (!std::isnan(seconds)) {
+            maximumDeltaTime_ = seconds < 0.0001f ? 0.0001f : seconds;
+        }
+    }
 
   private:
     friend class Player;
