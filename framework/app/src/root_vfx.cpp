@@ -3,16 +3,16 @@
 namespace fw::app {
 
 void EffectView::Play() {
-    for (engine::ParticleSystem* system : effectView) {
-        if (system != nullptr) {
+    for (const auto& entry : effectView) {
+        if (engine::ParticleSystem* system = entry.Get()) {
             system->Play();
         }
     }
 }
 
 void EffectView::Stop() {
-    for (engine::ParticleSystem* system : effectView) {
-        if (system != nullptr) {
+    for (const auto& entry : effectView) {
+        if (engine::ParticleSystem* system = entry.Get()) {
             system->Stop();
             system->Clear();
         }
@@ -20,14 +20,14 @@ void EffectView::Stop() {
 }
 
 void RootVfxView::PlayVictoryEffect() {
-    if (victoryEffectView != nullptr) {
-        victoryEffectView->Play();
+    if (EffectView* effect = victoryEffectView.Get()) {
+        effect->Play();
     }
 }
 
 void RootVfxView::StopVictoryEffect() {
-    if (victoryEffectView != nullptr) {
-        victoryEffectView->Stop();
+    if (EffectView* effect = victoryEffectView.Get()) {
+        effect->Stop();
     }
 }
 

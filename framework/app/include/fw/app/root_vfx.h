@@ -2,6 +2,7 @@
 // The victory particle effect played when a level is completed.
 
 #include <engine/core/component.h>
+#include <engine/core/object.h>
 #include <engine/di/container.h>
 #include <engine/di/scene_context.h>
 #include <engine/render/particle_system.h>
@@ -10,19 +11,21 @@
 
 namespace fw::app {
 
-// A set of particle systems played and stopped together. The systems are scene objects it borrows.
+// A set of particle systems played and stopped together. The systems are scene objects it refers to
+// weakly: a level may destroy some of them, and those are then skipped.
 class EffectView : public engine::Component {
   public:
-    std::vector<engine::ParticleSystem*> effectView;
+    std::vector<engine::WeakRef<engine::ParticleSystem>> effectView;
 
     void Play();
     // Stops, then clears every system, in array order.
     void Stop();
 };
 
+// Refers to its effect weakly, like the effect to its systems: a destroyed effect plays nothing.
 class RootVfxView : public engine::Component {
   public:
-    EffectView* victoryEffectView = nullptr;
+    engine::WeakRef<EffectView> victoryEffectView;
 
     void PlayVictoryEffect();
     void StopVictoryEffect();
