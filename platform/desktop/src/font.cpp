@@ -87,6 +87,37 @@ std::uint32_t NextCodepoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+namespace {
+
+std::uint64_t BigEndian(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < bytes; ++k) {
+        v = (v << 8) | b[at + static_cast<std::size_t>(k)];
+    }
+    return v;
+}
+
+// The font's table directory and every table it lists lie inside the file.
+bool TableDirectoryFits(const std::vector<unsigned char>& b, std::size_t offset) {
+    const std::uint64_t size = b.size();
+    if (offset + 12 > size) {
+        return false;
+    }
+    const std::uint64_t tables = BigEndian(b, offset + 4, 2);
+    if (offset + 12 + 16 * tables > size) {
+        return false;
+    }
+    for (std::uint64_t t = 0; t < tables; ++t) {
+        const std::size_t record = offset + 12 + static_cast<std::size_t>(16 * t);
+        if (BigEndian(b, record + 8, 4) + BigEndian(b, record + 12, 4) > size) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 struct Font::Impl {
     std::vector<unsigned char> bytes;
     stbtt_fontinfo info{};
@@ -135,9 +166,9 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error) {
         error = "cannot load font " + path + ": the file is empty";
         return nullptr;
     }
-    // The first table must be a TrueType/OpenType header before stb parses any offsets from it.
-    int offset = stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0);
-    if (offset < 0 || impl->bytes.size() < 12 ||
+    // stb trusts every offset in the file: a file cut short must be caught before it reads any of them.
+    int offset = impl->bytes.size() < 16 ? -1 : stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0);
+    if (offset < 0 || !TableDirectoryFits(impl->bytes, static_cast<std::size_t>(offset)) ||
         stbtt_InitFont(&impl->info, impl->bytes.data(), offset) == 0) {
         error = "cannot load font " + path + ": not a TrueType font";
         return nullptr;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace platform::desktop {
 namespace {
@@ -171,6 +173,30 @@ TEST(FontLoad, ErrorsNameTheFileAndTheReason) {
         EXPECT_EQ(Font::Load(c.path, error), nullptr);
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A font cut short (a partial copy or download) is refused, not read past its end.
+TEST(FontLoad, TruncatedFilesAreRefused) {
+    std::string error;
+    const std::string fontPath = Font::FindDefaultPath(error);
+    if (fontPath.empty()) {
+        GTEST_SKIP() << error;
+    }
+    std::ifstream in(fontPath, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4096u);
+    const auto dir = std::filesystem::temp_directory_path() / "drill_font_truncated_test";
+    std::filesystem::create_directories(dir);
+    for (std::size_t keep : {std::size_t{2}, std::size_t{11}, std::size_t{64}, whole.size() / 2}) {
+        SCOPED_TRACE(keep);
+        const std::string path = (dir / ("cut" + std::to_string(keep) + ".ttf")).string();
+        std::ofstream(path, std::ios::binary) << whole.substr(0, keep);
+        error.clear();
+        EXPECT_EQ(Font::Load(path, error), nullptr);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find("not a TrueType font"), std::string::npos) << error;
     }
     std::filesystem::remove_all(dir);
 }
