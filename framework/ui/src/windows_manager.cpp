@@ -171,6 +171,11 @@ void WindowsManager::OpenWindow(WindowController& window, const WindowParams& pa
         window.SetLayer(window.Top() ? upper->Layer() + 1 : upper->Layer() - 1);
         if (window.LockInteractable()) {
             SetGroupInteractive(upper, false);
+            const bool known = std::any_of(lockedList_.begin(), lockedList_.end(),
+                                           [upper](const auto& entry) { return entry.Get() == upper; });
+            if (!known) {
+                lockedList_.emplace_back(upper);
+            }
         }
     } else {
         engine::ui::RectTransform* panel = FadePanel();
@@ -196,6 +201,11 @@ void WindowsManager::RemoveView(WindowController& window) {
     }
     // Windows that went away without closing do not count as open.
     std::erase_if(modelsList_, [](const auto& entry) { return entry.Expired(); });
+    // A window closed while locked leaves with its input back: a unique one is shown again as it is.
+    std::erase_if(lockedList_, [](const auto& entry) { return entry.Expired(); });
+    if (std::erase_if(lockedList_, [&window](const auto& entry) { return entry.Get() == &window; }) > 0) {
+        SetGroupInteractive(&window, true);
+    }
 
     if (window.Unique()) {
         window.gameObject().SetActive(false);
@@ -216,7 +226,9 @@ void WindowsManager::RemoveView(WindowController& window) {
             onAllClosed_.Raise();
         }
     } else if (window.LockInteractable()) {
-        SetGroupInteractive(Upper(), true);
+        WindowController* upper = Upper();
+        SetGroupInteractive(upper, true);
+        std::erase_if(lockedList_, [upper](const auto& entry) { return entry.Get() == upper; });
     }
 }
 

@@ -190,6 +190,25 @@ TEST_F(ManagedWindows, LockingWindowFreezesTheWindowBelowUntilItCloses) {
     EXPECT_TRUE(group->BlocksRaycasts());
 }
 
+TEST_F(ManagedWindows, AWindowClosedUnderALockComesBackTakingInput) {
+    // A flow that closes its windows oldest first closes the frozen one while the lock is still on top.
+    manager->Show<PlainWindow>();
+    manager->Show<LockingWindow>();
+    plain->Close();
+    locking->Close();
+
+    EXPECT_EQ(manager->Show<PlainWindow>(), plain);
+    auto* group = plain->gameObject().GetComponent<engine::ui::CanvasGroup>();
+    EXPECT_TRUE(group->Interactable()) << "the reused window would ignore every tap";
+    EXPECT_TRUE(group->BlocksRaycasts());
+
+    // The lock still freezes it when it is shown again, and releases it at close.
+    manager->Show<LockingWindow>();
+    EXPECT_FALSE(group->Interactable());
+    locking->Close();
+    EXPECT_TRUE(group->Interactable());
+}
+
 struct TapCase {
     const char* name;
     bool showNoTapWindow;  // the top window ignores outside taps

@@ -4,7 +4,8 @@
 // Every window draws on its own UI canvas. The manager stacks open windows by the canvas sorting order
 // (the first one at 2, each next one above the current top, or below it when the window is not a "top"
 // window), can show a full-screen dimmer (sorting order 1) while any window is open, can lock the
-// window below a new one (its input group stops taking input), and closes the top window when the
+// window below a new one (its input group stops taking input; a locked window that closes gets its
+// input back, so it is not reused frozen), and closes the top window when the
 // player taps outside the UI. A window is either found among the manager's descendants or built from a
 // template of the manager's configuration. Unique windows are hidden and reused when closed; others
 // are destroyed and built again on their next show.
@@ -303,6 +304,8 @@ class WindowsManager : public engine::Component, public engine::di::Injectable<W
     std::shared_ptr<const WindowsManagerConfig> config_;
     std::vector<engine::WeakRef<WindowController>> modelsList_;
     std::vector<engine::WeakRef<WindowController>> uniquesList_;
+    // Windows whose input group this manager switched off, until it switches it on again.
+    std::vector<engine::WeakRef<WindowController>> lockedList_;
     engine::WeakRef<engine::ui::RectTransform> fadePanel_;
     bool fadeScreen_ = false;
     engine::Color fadeColor_ = engine::Color::Black();
