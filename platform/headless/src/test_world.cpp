@@ -68,9 +68,10 @@ void TestWorld::Step(int frames, double delta) {
 void TestWorld::StepSeconds(double seconds) {
     const double end = player_->GetTime().RealtimeSinceStartup() + seconds - 1e-9;
     while (player_->GetTime().RealtimeSinceStartup() < end) {
+        const double before = player_->GetTime().RealtimeSinceStartup();
         player_->RunFrame();
-        if (backend_.FrameDelta() <= 0.0) {
-            break;  // a frozen clock never gets there
+        if (!(player_->GetTime().RealtimeSinceStartup() > before)) {
+            break;  // a frozen clock (no delta, one lost to rounding, a shut-down player) never gets there
         }
     }
 }

@@ -85,6 +85,24 @@ TEST_F(TestWorldTest, StepsRunVirtualTimeFastAndRepeatably) {
     EXPECT_FALSE(world.StepUntil([] { return false; }, 3));
 }
 
+// StepSeconds returns when the virtual clock cannot reach the end, instead of spinning forever.
+TEST(TestWorldClock, StepSecondsReturnsWhenTheClockStopsMoving) {
+    {
+        TestWorld shutDown;
+        shutDown.Player().Shutdown();  // its frames no longer run
+        shutDown.StepSeconds(1.0);
+        EXPECT_DOUBLE_EQ(shutDown.Time().RealtimeSinceStartup(), 0.0);
+    }
+    {
+        TestWorld tiny;
+        tiny.Step(60);
+        const double before = tiny.Time().RealtimeSinceStartup();
+        tiny.Backend().SetFrameDelta(1e-30);  // lost to rounding next to one second
+        tiny.StepSeconds(1.0);
+        EXPECT_DOUBLE_EQ(tiny.Time().RealtimeSinceStartup(), before);
+    }
+}
+
 TEST_F(TestWorldTest, CapturesTheLogAndCleansUpItsTemporaryDataFolder) {
     std::filesystem::path dir;
     {

@@ -52,7 +52,8 @@ class TestWorld {
     // Runs frames of `delta` virtual seconds each (the world's frame delta when omitted).
     void Step(int frames = 1);
     void Step(int frames, double delta);
-    // Runs frames until at least `seconds` of virtual time have passed.
+    // Runs frames until at least `seconds` of virtual time have passed, or until a frame leaves the clock
+    // where it was (a zero delta, a shut-down player).
     void StepSeconds(double seconds);
     // Runs frames until `done` returns true (checked before each frame); false if maxFrames ran out.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 1000);
