@@ -162,6 +162,8 @@ void WindowsManager::SetGroupInteractive(WindowController* window, bool interact
 }
 
 void WindowsManager::OpenWindow(WindowController& window, const WindowParams& params) {
+    // A window shown again while open is placed anew, not listed twice: one close must close it.
+    std::erase_if(modelsList_, [&window](const auto& entry) { return entry.Get() == &window; });
     window.SetManager(this);
     window.SetOverrideSorting(true);
     window.transform().SetParent(&transform(), true);

@@ -156,6 +156,29 @@ TEST_F(ManagedWindows, DimmerCoversTheScreenWhileAnyWindowIsOpen) {
     EXPECT_EQ(manager->Upper(), nullptr);
 }
 
+TEST_F(ManagedWindows, AWindowShownAgainWhileOpenCountsOnce) {
+    int allClosed = 0;
+    manager->OnAllClosed().Add([&allClosed] { ++allClosed; });
+    manager->Show<PlainWindow>();
+    manager->Show<PlainWindow>();  // e.g. a state entered twice shows its window twice
+    EXPECT_EQ(manager->Count(), 1u);
+    EXPECT_EQ(plain->Layer(), 2);
+
+    plain->Close();
+    EXPECT_EQ(manager->Count(), 0u);
+    EXPECT_EQ(manager->Upper(), nullptr);
+    EXPECT_FALSE(Dimmer()->ActiveSelf()) << "the dimmer would stay over a screen without windows";
+    EXPECT_EQ(allClosed, 1);
+
+    // Shown again over another window, it moves to the top.
+    manager->Show<PlainWindow>();
+    manager->Show<OtherWindow>();
+    manager->Show<PlainWindow>();
+    EXPECT_EQ(manager->Count(), 2u);
+    EXPECT_EQ(manager->Upper(), plain);
+    EXPECT_EQ(plain->Layer(), 4);
+}
+
 TEST_F(ManagedWindows, UniqueWindowsAreReusedOthersAreBuiltAgain) {
     manager->Show<PlainWindow>();
     manager->Close<PlainWindow>();

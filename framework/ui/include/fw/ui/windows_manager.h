@@ -236,7 +236,8 @@ class WindowsManager : public engine::Component, public engine::di::Injectable<W
     WindowsManager() = default;
 
     // Shows the window of type T (found under the manager, else built from the configuration) and
-    // returns it; logs "View not found: <T>" and returns null when there is none.
+    // returns it; logs "View not found: <T>" and returns null when there is none. A window that is
+    // already open is placed again over the others and still counts once.
     template <class T>
     T* Show(const WindowParams& params = {});
     // The first active T under the manager, or null.
