@@ -339,6 +339,25 @@ TEST_F(StatesFixture, DestroyingTheMachineMarksEveryStateFinished) {
     EXPECT_TRUE(b->IsFinished());
 }
 
+TEST_F(StatesFixture, ADestroyedStateIsNeitherCurrentNorFoundNorStepped) {
+    StateA* a = nullptr;
+    Build([&](engine::Scene& scene, engine::GameObject& root) {
+        a = &AddState<StateA>(scene, root, "A");
+        AddState<StateB>(scene, root, "B");
+    });
+    machine->ActivateState<StateA>();
+    ASSERT_EQ(machine->CurrentState(), a);
+    world.Scenes().Destroy(a->gameObject());
+    world.Step();  // the object goes at the end of the frame
+
+    EXPECT_EQ(machine->CurrentState(), nullptr) << "the current state must not dangle once destroyed";
+    EXPECT_EQ(machine->GetState<StateA>(), nullptr);
+    EXPECT_EQ(machine->StateAt(0), nullptr);
+    machine->Step();
+    auto* b = machine->ActivateState<StateB>();
+    EXPECT_EQ(machine->CurrentState(), b);
+}
+
 class CountingCore : public fw::states::ICoreManager {
   public:
     void CreateReferences() override {}

@@ -55,8 +55,8 @@ class SceneStatesManager : public engine::Component {
     // Marks every state finished.
     void StopAllStates();
 
-    // The state most recently activated (null before the first activation).
-    ISceneState* CurrentState() const { return currentState_; }
+    // The state most recently activated (null before the first activation and once it is destroyed).
+    ISceneState* CurrentState() const { return Live(current_); }
     std::size_t StateCount() const { return states_.size(); }
     // The state at `index` in hierarchy order, or null when it was destroyed.
     ISceneState* StateAt(std::size_t index) const;
@@ -70,13 +70,13 @@ class SceneStatesManager : public engine::Component {
 
   private:
     struct Entry {
-        ISceneState* state;
+        ISceneState* state = nullptr;
         engine::WeakRef<engine::Component> component;
     };
     static void LogAbsent(const std::type_info& type);
     ISceneState* Live(const Entry& entry) const { return entry.component ? entry.state : nullptr; }
 
-    ISceneState* currentState_ = nullptr;
+    Entry current_;
     std::vector<Entry> states_;
 };
 
@@ -112,7 +112,7 @@ template <class T>
 T* SceneStatesManager::ActivateState(std::shared_ptr<ISceneStateParams> params) {
     for (const Entry& entry : states_) {
         if (auto* state = dynamic_cast<T*>(Live(entry))) {
-            currentState_ = state;
+            current_ = entry;
             state->Setup(std::move(params));
             state->SetActivate(true);
             return state;
