@@ -133,10 +133,19 @@ void ParticleSystem::Simulate(float deltaTime) {
                 emitting_ = false;
             }
         }
-        emitDebt_ += std::max(0.0f, emissionRate) * std::max(0.0f, emitTime);
-        while (emitDebt_ >= 1.0f) {
-            SpawnOne();
-            emitDebt_ -= 1.0f;
+        // An infinite rate over no time is NaN, which would stop emission for good.
+        const float due = std::max(0.0f, emissionRate) * std::max(0.0f, emitTime);
+        emitDebt_ += due > 0.0f ? due : 0.0f;
+        if (emitDebt_ >= 1.0f) {
+            // Counted as a whole: past 2^24 (or at infinity) a float no longer drops by one. What the free
+            // slots cannot take is lost, as SpawnOne would refuse it one by one.
+            const float owed = std::floor(emitDebt_);
+            const std::size_t room = static_cast<std::size_t>(maxParticles_) - particles_.size();
+            const std::size_t spawn = owed < static_cast<float>(room) ? static_cast<std::size_t>(owed) : room;
+            for (std::size_t i = 0; i < spawn; ++i) {
+                SpawnOne();
+            }
+            emitDebt_ = std::isfinite(emitDebt_) ? emitDebt_ - owed : 0.0f;
         }
     }
     if (!emitting_ && particles_.empty()) {

@@ -7,6 +7,7 @@
 #include <platform/headless/test_world.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,22 @@ TEST_F(RenderWorld, ParticleSystemLimitsAndOneShots) {
     auto& autoPlay = Make("Auto");
     auto& later = autoPlay.AddComponent<engine::ParticleSystem>();
     EXPECT_FALSE(later.IsPlaying());  // playOnAwake is off unless asked for
+}
+
+// Rates too large to count down one particle at a time (or infinite) fill the free slots and return.
+TEST_F(RenderWorld, ParticleSystemHugeEmissionRatesFillTheBufferAndReturn) {
+    for (float rate : {1e12f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(rate);
+        auto& ps = Make("Flood").AddComponent<engine::ParticleSystem>();
+        ps.SetMaxParticles(50);
+        ps.emissionRate = rate;
+        ps.startLifetime = 10.0f;
+        ps.Play();
+        world_.Step();
+        EXPECT_EQ(ps.ParticleCount(), 50);
+        world_.Step();  // still full, still returns
+        EXPECT_EQ(ps.ParticleCount(), 50);
+    }
 }
 
 TEST_F(RenderWorld, RenderersShareAssetsUntilTheyAskForTheirOwn) {
