@@ -10,14 +10,19 @@ void LoadingBarWidget::UpdateProgress(float fillAmount) {
     if (tweens_ == nullptr) {
         throw std::logic_error("LoadingBarWidget on \"" + gameObject().Name() + "\" was not injected");
     }
-    if (loadingFillImage == nullptr) {
+    tweens_->Kill(this, false);
+    engine::ui::Image* fillImage = loadingFillImage.Get();
+    if (fillImage == nullptr) {
         engine::log::Error("LoadingBarWidget on \"" + gameObject().Name() + "\" has no fill image");
+        // Nothing to animate, but the loading flow waits for the bar to be full.
+        if (fillAmount >= 1.0f) {
+            OnProgressBarFilled.Raise();
+        }
         return;
     }
-    tweens_->Kill(this, false);
-    engine::WeakRef<engine::ui::Image> image(loadingFillImage);
+    engine::WeakRef<engine::ui::Image> image(fillImage);
     engine::TweenValue from;
-    from.v[0] = loadingFillImage->FillAmount();
+    from.v[0] = fillImage->FillAmount();
     engine::TweenValue to;
     to.v[0] = fillAmount;
     tweens_

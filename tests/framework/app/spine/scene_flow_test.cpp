@@ -62,7 +62,7 @@ TEST_F(SceneFlowTest, ReachesTheGameSceneOnlyAfterTheBarHasFilled) {
 
     auto* bar = scenes.FindFirstObjectOfType<fw::app::LoadingBarWidget>();
     ASSERT_NE(bar, nullptr);
-    const engine::ui::Image* fill = bar->loadingFillImage;
+    const engine::ui::Image* fill = bar->loadingFillImage.Get();
     bool filled = false;
     engine::ScopedConnection filledConnection = bar->OnProgressBarFilled.Add([&] { filled = true; });
 

@@ -3,6 +3,7 @@
 // is full.
 
 #include <engine/core/component.h>
+#include <engine/core/object.h>
 #include <engine/di/container.h>
 #include <engine/di/scene_context.h>
 #include <engine/event.h>
@@ -11,11 +12,13 @@
 
 namespace fw::app {
 
-// Scene component. Borrows the fill image (a scene object) and the tween manager (project-wide).
+// Scene component. Refers to the fill image (a scene object) weakly and borrows the tween manager
+// (project-wide). Without a fill image it logs the error and reports full at once when asked for 1, so
+// the loading flow still reaches the game.
 class LoadingBarWidget : public engine::Component, public engine::di::Injectable<LoadingBarWidget> {
   public:
     float fillingAnimationDuration = 0.5f;
-    engine::ui::Image* loadingFillImage = nullptr;
+    engine::WeakRef<engine::ui::Image> loadingFillImage;
     // Raised when an animation toward 1 or more has run to its end.
     engine::Event<> OnProgressBarFilled;
 
