@@ -1,9 +1,14 @@
 #include <drill/game_scene.h>
 
 #include <drill/drill_model.h>
+#include <drill/run_camera.h>
 #include <drill/run_states.h>
 #include <drill/run_windows.h>
 #include <drill/scenery.h>
+
+#include <drill/art/art_kit.h>
+#include <drill/art/materials.h>
+#include <drill/art/palette.h>
 
 #include <fw/app/core_manager.h>
 #include <fw/states/scene_states_manager.h>
@@ -15,6 +20,7 @@
 #include <engine/render/material.h>
 #include <engine/render/mesh_primitives.h>
 #include <engine/render/particle_system.h>
+#include <engine/render/render_settings.h>
 #include <engine/render/renderer.h>
 #include <engine/render/texture.h>
 #include <engine/ui/canvas.h>
@@ -41,37 +47,7 @@ constexpr Vector2 kReferenceResolution{1080, 1920};
 
 // ---- 3D helpers ---------------------------------------------------------------------------------------
 
-struct Assets {
-    std::shared_ptr<engine::Mesh> cube = engine::MeshPrimitives::Cube(1.0f);
-    std::shared_ptr<engine::Mesh> cylinder = engine::MeshPrimitives::Cylinder(0.5f, 1.0f, 24, true);
-    std::shared_ptr<engine::Mesh> tube = engine::MeshPrimitives::Cylinder(0.5f, 1.0f, 32, false);
-    std::shared_ptr<engine::Material> ground = Tinted("Ground", Color::FromBytes(120, 84, 52));
-    std::shared_ptr<engine::Material> steel = Tinted("Steel", Color::FromBytes(170, 176, 186));
-    std::shared_ptr<engine::Material> paint = Tinted("RigPaint", Color::FromBytes(236, 176, 38));
-    std::shared_ptr<engine::Material> earth = EarthMaterial();
-
-    static std::shared_ptr<engine::Material> Tinted(const char* name, Color color) {
-        auto m = engine::Material::Create("Standard", name);
-        m->SetMainColor(color);
-        return m;
-    }
-    static std::shared_ptr<engine::Material> EarthMaterial() {
-        auto m = Tinted("Earth", Color::White());
-        // Earth strata: brown bands along the bore with speckles, so the scroll is visible.
-        auto texture = engine::Texture2D::Create(64, 64, "EarthTexture");
-        for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                const float band = 0.8f + 0.2f * std::sin(static_cast<float>(x) * 0.9f);
-                const float speck = ((x * 37 + y * 91) % 11 == 0) ? 0.6f : 1.0f;
-                const float k = band * speck;
-                texture->SetPixel(x, y, Color(0.55f * k, 0.38f * k, 0.22f * k, 1.0f));
-            }
-        }
-        texture->Apply();
-        m->SetMainTexture(texture);
-        return m;
-    }
-};
+using L = SceneLayout;
 
 GameObject& Child(GameObject& parent, const std::string& name, Vector3 localPosition = {}) {
     GameObject& object = parent.GetScene().CreateGameObject(name, &parent.transform());
@@ -79,11 +55,20 @@ GameObject& Child(GameObject& parent, const std::string& name, Vector3 localPosi
     return object;
 }
 
-GameObject& Solid(GameObject& parent, const std::string& name, const std::shared_ptr<engine::Mesh>& mesh,
-                  const std::shared_ptr<engine::Material>& material, Vector3 localPosition, Vector3 scale) {
+GameObject& Shown(GameObject& parent, const std::string& name, const art::Model& model,
+                  Vector3 localPosition = {}) {
     GameObject& object = Child(parent, name, localPosition);
-    object.transform().SetLocalScale(scale);
-    object.AddComponent<engine::MeshFilter>(mesh);
+    art::AttachModel(object, model);
+    return object;
+}
+
+// A plain block of the primitive cube, centred between `from` and `to`.
+GameObject& Block(GameObject& parent, const std::string& name, const std::shared_ptr<engine::Mesh>& cube,
+                  const std::shared_ptr<engine::Material>& material, Vector3 from, Vector3 to) {
+    GameObject& object = Child(parent, name, (from + to) * 0.5f);
+    object.transform().SetLocalScale(
+        {std::fabs(to.x - from.x), std::fabs(to.y - from.y), std::fabs(to.z - from.z)});
+    object.AddComponent<engine::MeshFilter>(cube);
     object.AddComponent<engine::MeshRenderer>(material);
     return object;
 }
@@ -108,54 +93,74 @@ std::shared_ptr<engine::AnimatorController> RigController(const char* name, bool
     return controller;
 }
 
-// A part that spins about its own axis `spin`: an empty pivot (the rotated object) holding the mesh turned so
-// that the mesh's long axis lies along the spin axis.
-engine::Transform& Spinning(GameObject& parent, const std::string& name, const Assets& assets,
-                            const std::shared_ptr<engine::Material>& material, Vector3 localPosition,
-                            Vector3 spin, Vector3 scale) {
-    GameObject& pivot = Child(parent, name, localPosition);
-    GameObject& mesh = Solid(pivot, "Mesh", assets.cylinder, material, {}, scale);
-    // The cylinder mesh runs along Y.
-    if (spin == Vector3::Forward()) {
-        mesh.transform().SetLocalRotation(Quaternion::Euler(90.0f, 0, 0));
-    } else if (spin == Vector3::Right()) {
-        mesh.transform().SetLocalRotation(Quaternion::Euler(0, 0, 90.0f));
+// The kit's earth texture turned a quarter: its strata run along U, the direction the earth cylinder
+// scrolls, so on a drum across the bore the layers lie flat and stream down past the head. Made once per
+// process, like the kit's own textures.
+const std::shared_ptr<engine::Texture2D>& StrataAlongU(art::ArtKit& art) {
+    static std::shared_ptr<engine::Texture2D> turned;
+    const std::shared_ptr<engine::Texture2D>& source = art.EarthTexture();
+    if (!turned || turned->Width() != source->Height() || turned->Height() != source->Width()) {
+        turned = engine::Texture2D::Create(source->Height(), source->Width(), "EarthStrataAlongU");
+        for (int y = 0; y < source->Height(); ++y) {
+            for (int x = 0; x < source->Width(); ++x) {
+                turned->SetPixel32(y, x, source->GetPixel32(x, y));
+            }
+        }
+        turned->Apply();
     }
-    return pivot.transform();
+    return turned;
 }
 
-DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, const Assets& assets) {
-    GameObject& object = Child(rotatorObject, head.name, {0, 0, -1.5f});
+art::DrillHeadKind ArtKindOf(DrillKind kind) {
+    switch (kind) {
+        case DrillKind::Standart:
+            return art::DrillHeadKind::Standart;
+        case DrillKind::Machine:
+            return art::DrillHeadKind::Machine;
+        case DrillKind::Custom:
+            return art::DrillHeadKind::Custom;
+    }
+    return art::DrillHeadKind::Standart;
+}
+
+// The head's static mount on its object, each moving part a child modelled about the axis the head's
+// Rotate turns it on.
+DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, art::ArtKit& art) {
+    GameObject& object = Child(rotatorObject, head.name, art.Layout().drillHead);
+    const art::DrillHeadModel& model = art.DrillHead(ArtKindOf(head.kind));
+    art::AttachModel(object, model.mount);
+    auto part = [&object](const art::ModelPart& p) -> engine::Transform& {
+        return Shown(object, p.name, p.model, p.position).transform();
+    };
     DrillType* type = nullptr;
     switch (head.kind) {
         case DrillKind::Standart: {
             auto& drill = object.AddComponent<StandartDrill>();
-            drill.rotationPart =
-                Spinning(object, "Bit", assets, assets.steel, {}, Vector3::Forward(), {0.9f, 2.2f, 0.5f});
+            for (const art::ModelPart& p : model.rotating) {
+                drill.rotationPart = part(p);
+            }
             type = &drill;
             break;
         }
         case DrillKind::Machine: {
             auto& drill = object.AddComponent<MachineDrill>();
-            for (int i = 0; i < 3; ++i) {
-                drill.rotationPart.emplace_back(Spinning(
-                    object, "Cutter" + std::to_string(i), assets, assets.steel,
-                    {-0.8f + 0.8f * static_cast<float>(i), 0, 0}, Vector3::Right(), {0.7f, 0.6f, 0.7f}));
+            for (const art::ModelPart& p : model.rotating) {
+                drill.rotationPart.emplace_back(part(p));
             }
             type = &drill;
             break;
         }
         case DrillKind::Custom: {
             auto& drill = object.AddComponent<CustomDrill>();
-            drill.rotationPart =
-                Spinning(object, "Bit", assets, assets.steel, {}, Vector3::Forward(), {0.6f, 1.8f, 0.6f});
-            for (int i = 0; i < 2; ++i) {
-                drill.wheelsY.emplace_back(Spinning(object, "WheelY" + std::to_string(i), assets,
-                                                    assets.paint, {i == 0 ? -0.9f : 0.9f, 0, 0.4f},
-                                                    Vector3::Up(), {0.5f, 0.2f, 0.5f}));
+            for (const art::ModelPart& p : model.rotating) {
+                drill.rotationPart = part(p);
             }
-            drill.wheelX = Spinning(object, "WheelX", assets, assets.paint, {0, 0.9f, 0.4f}, Vector3::Right(),
-                                    {0.5f, 0.2f, 0.5f});
+            for (const art::ModelPart& p : model.wheelsY) {
+                drill.wheelsY.emplace_back(part(p));
+            }
+            for (const art::ModelPart& p : model.wheelsX) {
+                drill.wheelX = part(p);
+            }
             type = &drill;
             break;
         }
@@ -164,50 +169,59 @@ DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, con
     return *type;
 }
 
-void BuildRig(engine::Scene& scene, const GameConfig& config, const Assets& assets, LevelHolder& holder) {
+void BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& art, LevelHolder& holder) {
+    const art::RigLayout& layout = art.Layout();
     GameObject& rig = scene.CreateGameObject("Rig");
     auto& container = rig.AddComponent<DrillContainer>();
     GameObject& mover = Child(rig, "Mover", config.rig.startPosition);
     container.SetMover(&mover.transform());
     holder.SetDrill(&mover.transform());
 
-    GameObject& body =
-        Solid(mover, "Container", assets.cube, assets.paint, {0, -0.4f, 1.2f}, {1.6f, 1.2f, 2.0f});
-    GameObject& cart = Solid(mover, "Cart", assets.cube, assets.paint, {0, -1.2f, 1.2f}, {2.2f, 0.4f, 2.6f});
-    GameObject& arc = Solid(mover, "Arc", assets.cylinder, assets.steel, {0, 0.6f, 0.6f}, {0.3f, 0.3f, 2.4f});
+    Shown(mover, "Body", art.RigBody(), layout.body);
+    GameObject& box = Shown(mover, "Container", art.Container(), layout.container);
+    GameObject& cart = Shown(mover, "Cart", art.Cart(), layout.cart);
+    GameObject& arc = Shown(mover, "Arc", art.Arc(), layout.arc);
     DrillAnimatorControllerConfig& animation = container.drillAnimatorControllerConfig;
-    animation.Container = body.AddComponent<engine::Animator>(RigController("Container", false));
+    animation.Container = box.AddComponent<engine::Animator>(RigController("Container", false));
     animation.Cart = cart.AddComponent<engine::Animator>(RigController("Cart", false));
     animation.Arc = arc.AddComponent<engine::Animator>(RigController("Arc", true));
     animation.ArcSpeedMultiplyer = config.rig.arcSpeedMultiplyer;
     animation.EarthSpeedMultiplyer = config.rig.earthSpeedMultiplyer;
 
+    // Spoil thrown back on both sides of the head while it cuts.
     for (int i = 0; i < config.rig.earthParticleSystems; ++i) {
-        GameObject& earth =
-            Child(mover, "EarthParticles" + std::to_string(i), {i % 2 == 0 ? -1.2f : 1.2f, 0, -1.5f});
-        earth.transform().SetLocalRotation(Quaternion::Euler(0, i % 2 == 0 ? -120.0f : 120.0f, 0));
+        const float side = i % 2 == 0 ? -1.0f : 1.0f;
+        GameObject& earth = Child(mover, "EarthParticles" + std::to_string(i), {1.1f * side, -0.6f, -2.2f});
+        earth.transform().SetLocalRotation(Quaternion::Euler(-35.0f, 150.0f * side, 0));
         auto& particles = earth.AddComponent<engine::ParticleSystem>();
         particles.SetMaxParticles(64);
-        particles.emissionRate = 24.0f;
-        particles.startLifetime = 1.2f;
-        particles.startSpeed = 3.0f;
-        particles.startSize = 0.3f;
-        particles.startColor = Color::FromBytes(110, 80, 50);
+        particles.emissionRate = 30.0f;
+        particles.startLifetime = 0.9f;
+        particles.startSpeed = 4.5f;
+        particles.startSize = 0.35f;
+        particles.coneAngle = 30.0f;
+        particles.startColor = art::palette::kEarthDust;
         particles.randomSeed = 17u + static_cast<std::uint32_t>(i);
         animation.Earth.emplace_back(particles);
     }
 
-    // The bore around the rig; the camera looks down it from inside.
+    // The face the head cuts into: a drum across the bore just ahead of the bit, turning toward the rig
+    // as its texture scrolls, so the earth visibly streams past the head while it drills. At the start it
+    // plugs the mouth's opening, just behind the frame.
+    const float drumRadius = L::kPortalHalf;
     GameObject& cylinder =
-        Solid(mover, "EarthCylinder", assets.tube, assets.earth, {0, 0, -40.0f}, {10.0f, 100.0f, 10.0f});
-    cylinder.transform().SetLocalRotation(Quaternion::Euler(90.0f, 0, 0));
+        Shown(mover, "EarthCylinder", art.EarthCylinder(), {0, L::kShaftAxisY, -3.6f - drumRadius});
+    cylinder.transform().SetLocalRotation(Quaternion::Euler(0, 0, 90.0f));
+    cylinder.transform().SetLocalScale({2.0f * drumRadius, 2.0f * L::kShaftRadius, 2.0f * drumRadius});
+    cylinder.GetComponent<engine::MeshRenderer>()->SetSharedMaterial(
+        art::MakeEarthMaterial(StrataAlongU(art), 4.0f, 2.0f));
     animation.EarthCylinder = cylinder.AddComponent<EarthCylinderAnimation>();
 
     GameObject& rotatorObject = Child(mover, "DrillRotator");
     auto& rotator = rotatorObject.AddComponent<DrillRotator>();
     std::vector<DrillType*> heads;
     for (std::size_t i = 0; i < config.rig.heads.size(); ++i) {
-        DrillType& head = BuildHead(rotatorObject, config.rig.heads[i], assets);
+        DrillType& head = BuildHead(rotatorObject, config.rig.heads[i], art);
         // Only the first head is mounted visibly; switching shows the others.
         head.gameObject().SetActive(i == 0);
         heads.push_back(&head);
@@ -215,49 +229,93 @@ void BuildRig(engine::Scene& scene, const GameConfig& config, const Assets& asse
     rotator.SetDrillTypes(std::move(heads));
     container.SetDrillRotator(&rotator);
 
-    GameObject& camera = Child(mover, "Main Camera", {0, 3.6f, 6.5f});
-    camera.transform().SetLocalRotation(Quaternion::LookRotation(Vector3{0, -3.6f, -9.5f}));
+    GameObject& camera = scene.CreateGameObject("Main Camera");
     auto& cam = camera.AddComponent<engine::Camera>();
-    cam.clearFlags = engine::CameraClearFlags::SolidColor;
-    cam.farClipPlane = 200.0f;
+    cam.clearFlags = engine::CameraClearFlags::Skybox;
+    cam.nearClipPlane = 0.3f;
+    cam.farClipPlane = 220.0f;
+    cam.backgroundColor = art.SceneLook().background;
+    camera.AddComponent<RunCamera>().Follow(&mover.transform(), config.rig.startPosition.z);
 }
 
-LevelHolder& BuildLevel(engine::Scene& scene, const GameConfig& config, const Assets& assets) {
+// Ground segments: each a section of the bore, recycled ahead of the rig by the holder.
+LevelHolder& BuildLevel(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
     GameObject& level = scene.CreateGameObject("Level");
     auto& holder = level.AddComponent<LevelHolder>();
     std::vector<LevelPart*> parts;
     const LevelLayoutConfig& layout = config.layout;
+    const float length = art.Options().shaft.length;
     for (int i = 0; i < layout.segmentCount; ++i) {
         const float z = layout.firstSegmentZ - static_cast<float>(i) * layout.segmentSpacing;
         GameObject& segment = Child(level, "Segment" + std::to_string(i), {0, 0, z});
-        // Rock ledges along the bore: they pass the rig and come round again as segments recycle.
-        const float len = layout.segmentSpacing;
-        Solid(segment, "LedgeLeft", assets.cube, assets.ground, {-3.9f, -1.0f, -len * 0.25f},
-              {1.2f, 1.5f, len * 0.4f});
-        Solid(segment, "LedgeRight", assets.cube, assets.ground, {3.9f, 1.0f, -len * 0.75f},
-              {1.2f, 1.5f, len * 0.4f});
-        Solid(segment, "LedgeTop", assets.cube, assets.ground, {1.0f, 3.9f, -len * 0.5f},
-              {1.5f, 1.2f, len * 0.3f});
+        GameObject& bore = Shown(segment, "Bore", art.ShaftSegment(), {0, L::kShaftAxisY, L::kSegmentLead});
+        // Sections line up end to end whatever spacing the layout asks for.
+        bore.transform().SetLocalScale({1, 1, layout.segmentSpacing / length});
         parts.push_back(&segment.AddComponent<LevelPart>());
     }
     holder.SetLevelParts(std::move(parts));
     return holder;
 }
 
-engine::Recipe CarRecipe(const CarTemplateConfig& car, std::shared_ptr<engine::Mesh> mesh,
-                         std::shared_ptr<engine::Material> material) {
-    return [car, mesh, material](engine::Scene& scene, engine::Transform* parent) -> GameObject& {
+// The open air at the start: a cliff with the bore's mouth and a road tunnel, grass on top and at its
+// foot, the road along the foot.
+void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
+    GameObject& surface = scene.CreateGameObject("Surface", nullptr);
+    const auto cube = engine::MeshPrimitives::Cube(1.0f);
+    auto cliff = art::MakeEarthMaterial(art.EarthTexture(), 5.0f, 1.2f);
+    cliff->name = "Cliff";
+    auto side = art::MakeEarthMaterial(art.EarthTexture(), 1.0f, 1.0f);
+    side->name = "CliffTop";
+    const float z0 = L::PortalZ(config.layout.firstSegmentZ), depth = 120.0f, w = L::kCliffHalfWidth;
+    const float bottom = L::kTrackY - 0.5f, top = L::kCliffTop;
+    const float ax = L::kPortalHalf, ay = L::kShaftAxisY;
+    // The face stands a little proud of the bore's front ring, which it hides outside the opening.
+    const float face = z0 + 0.05f;
+    Block(surface, "CliffLeft", cube, cliff, {-w, bottom, face}, {-ax, top, z0 - depth});
+    Block(surface, "CliffRight", cube, cliff, {ax, bottom, face}, {w, top, z0 - depth});
+    Block(surface, "CliffOverMouth", cube, side, {-ax, ay + ax, face}, {ax, top, z0 - depth});
+    // A painted frame round the bore's mouth, like a mine entrance.
+    const auto& frame = art.MaterialFor(art::Surface::RigPaint);
+    const auto& beam = art.MaterialFor(art::Surface::RigAccent);
+    Block(surface, "MouthPostLeft", cube, frame, {-ax - 0.7f, L::kTrackY, z0 + 0.5f},
+          {-ax, ay + ax, z0 - 0.2f});
+    Block(surface, "MouthPostRight", cube, frame, {ax, L::kTrackY, z0 + 0.5f},
+          {ax + 0.7f, ay + ax, z0 - 0.2f});
+    Block(surface, "MouthLintel", cube, beam, {-ax - 0.9f, ay + ax, z0 + 0.6f},
+          {ax + 0.9f, ay + ax + 0.9f, z0 - 0.2f});
+
+    const art::Model& grass = art.Ground();
+    Shown(surface, "GrassTop", grass, {0, top + 0.02f, z0 - 40.0f});
+    Shown(surface, "GrassFoot", grass, {0, L::kTrackY, z0 + 40.0f});
+    Shown(surface, "Road", art.Road(), {L::kRoadX, L::kTrackY + 0.01f, z0 + 40.0f});
+    // The road disappears into a tunnel of its own.
+    auto dark = art::MakeUnlitMaterial("RoadTunnel", Color::FromBytes(30, 26, 36));
+    auto concrete = art::MakeLitMaterial("Concrete", Color::FromBytes(196, 198, 206));
+    const float rx = L::kRoadX, ry = L::kTrackY;
+    Block(surface, "RoadTunnel", cube, dark, {rx - 3.4f, ry, z0 + 0.06f}, {rx + 3.4f, ry + 4.2f, z0 + 0.12f});
+    Block(surface, "RoadTunnelLeft", cube, concrete, {rx - 4.0f, ry, z0 + 0.6f}, {rx - 3.4f, ry + 4.2f, z0});
+    Block(surface, "RoadTunnelRight", cube, concrete, {rx + 3.4f, ry, z0 + 0.6f}, {rx + 4.0f, ry + 4.2f, z0});
+    Block(surface, "RoadTunnelTop", cube, concrete, {rx - 4.3f, ry + 4.2f, z0 + 0.7f},
+          {rx + 4.3f, ry + 5.0f, z0});
+}
+
+engine::Recipe CarRecipe(const CarTemplateConfig& car, art::CarKind kind, art::ArtKit& art) {
+    // Each launch of a new car takes the next paint, so traffic is colourful.
+    auto paint = std::make_shared<int>(kind == art::CarKind::Pickup ? 0 : 1);
+    const Vector3 nominal =
+        kind == art::CarKind::Pickup ? Vector3{2.0f, 1.9f, 5.0f} : Vector3{1.7f, 1.5f, 3.8f};
+    return [car, kind, paint, nominal, &art](engine::Scene& scene, engine::Transform* parent) -> GameObject& {
         GameObject& object = scene.CreateGameObject(car.name, parent);
         object.AddComponent<Car>().speed = car.speed;
         GameObject& body = scene.CreateGameObject("Body", &object.transform());
-        body.transform().SetLocalScale(car.size);
-        body.AddComponent<engine::MeshFilter>(mesh);
-        body.AddComponent<engine::MeshRenderer>(material);
+        body.transform().SetLocalScale(
+            {car.size.x / nominal.x, car.size.y / nominal.y, car.size.z / nominal.z});
+        art::AttachModel(body, art.Car(kind, (*paint)++));
         return object;
     };
 }
 
-void BuildTraffic(engine::Scene& scene, const GameConfig& config, const Assets& assets, std::uint32_t seed) {
+void BuildTraffic(engine::Scene& scene, const GameConfig& config, art::ArtKit& art, std::uint32_t seed) {
     GameObject& traffic = scene.CreateGameObject("Traffic");
     auto& launcher = traffic.AddComponent<CarLouncher>();
     GameObject& left = Child(traffic, "RoadLeft", config.carLauncher.left);
@@ -266,15 +324,35 @@ void BuildTraffic(engine::Scene& scene, const GameConfig& config, const Assets& 
     launcher.SetCreateTimes(config.carLauncher.minTimeCreate, config.carLauncher.maxTimeCreate);
     launcher.SetSeed(seed);
     std::vector<engine::Recipe> cars;
-    const Color colors[] = {Color::FromBytes(200, 40, 40), Color::FromBytes(40, 90, 200)};
     for (std::size_t i = 0; i < config.carLauncher.cars.size(); ++i) {
-        cars.push_back(CarRecipe(config.carLauncher.cars[i], assets.cube,
-                                 Assets::Tinted(config.carLauncher.cars[i].name.c_str(), colors[i % 2])));
+        const art::CarKind kind = i % 2 == 0 ? art::CarKind::Pickup : art::CarKind::Compact;
+        cars.push_back(CarRecipe(config.carLauncher.cars[i], kind, art));
     }
     launcher.SetCars(std::move(cars));
 }
 
 // ---- UI helpers ---------------------------------------------------------------------------------------
+
+// The run UI's colours: the kit's palette on dark, slightly translucent navy panels.
+namespace ui_colors {
+constexpr Color kPanel = Color::FromBytes(26, 34, 60, 190);
+constexpr Color kTrack = Color::FromBytes(14, 18, 34, 200);
+constexpr Color kShadow = Color::FromBytes(10, 10, 24, 110);
+constexpr Color kText = Color::FromBytes(255, 255, 255);
+constexpr Color kTextShadow = Color::FromBytes(20, 16, 40, 150);
+constexpr Color kCard = Color::FromBytes(255, 249, 236);
+constexpr Color kCardText = Color::FromBytes(84, 60, 48);
+constexpr Color kGo = Color::FromBytes(86, 196, 84);
+constexpr Color kGoDark = Color::FromBytes(46, 140, 60);
+constexpr Color kDrill = art::palette::kRigAccent;
+constexpr Color kDrillDark = Color::FromBytes(176, 58, 30);
+constexpr Color kGold = art::palette::kRigPaint;
+}  // namespace ui_colors
+
+// Built-in shapes of the renderer: a rounded rectangle and a disc (a pill when sliced).
+constexpr const char* kRounded = "builtin/rounded";
+constexpr const char* kRound = "builtin/round";
+constexpr const char* kGlow = "builtin/soft";
 
 GameObject& Rect(engine::Transform& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax) {
     GameObject& object = engine::ui::CreateUiObject(name, parent);
@@ -292,12 +370,52 @@ engine::ui::Image& Fill(GameObject& object, Color color, bool raycast) {
     return image;
 }
 
+// A tinted shape; sliced so its corners keep their radius whatever the rectangle's size.
+engine::ui::Image& Shape(GameObject& object, const char* sprite, Color color, bool raycast) {
+    auto& image = Fill(object, color, raycast);
+    image.SetSprite(sprite);
+    image.SetType(engine::ui::ImageType::Sliced);
+    return image;
+}
+
+// An image of one of the kit's sprites: by name for a renderer that resolves the kit's sprites, and the
+// texture in its material for one that does not.
+engine::ui::Image& KitSprite(GameObject& object, const char* sprite,
+                             const std::shared_ptr<engine::Texture2D>& texture) {
+    auto& image = Fill(object, Color::White(), false);
+    image.SetSprite(sprite);
+    auto material = engine::Material::Create("UI/Default", sprite);
+    material->SetMainTexture(texture);
+    image.SetMaterial(std::move(material));
+    image.SetPreserveAspect(true);
+    return image;
+}
+
+// A shadow shape under a panel or button: the same anchors, dropped a little.
+void DropShadow(engine::Transform& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax,
+                const char* sprite, Color color, float drop) {
+    GameObject& shadow = Rect(parent, name + "Shadow", anchorMin, anchorMax);
+    static_cast<RectTransform&>(shadow.transform()).SetAnchoredPosition({0, -drop});
+    Shape(shadow, sprite, color, false);
+}
+
 engine::ui::Text& Label(engine::Transform& parent, const std::string& name, const std::string& text, int size,
-                        Vector2 anchorMin = {0, 0}, Vector2 anchorMax = {1, 1}) {
+                        Vector2 anchorMin = {0, 0}, Vector2 anchorMax = {1, 1},
+                        Color color = ui_colors::kText, bool shadow = true) {
+    if (shadow) {
+        GameObject& back = Rect(parent, name + "Shadow", anchorMin, anchorMax);
+        static_cast<RectTransform&>(back.transform()).SetAnchoredPosition({3, -4});
+        auto& under = back.AddComponent<engine::ui::Text>(text);
+        under.SetFontSize(size);
+        under.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+        under.SetColor(ui_colors::kTextShadow);
+        under.SetRaycastTarget(false);
+    }
     GameObject& object = Rect(parent, name, anchorMin, anchorMax);
     auto& label = object.AddComponent<engine::ui::Text>(text);
     label.SetFontSize(size);
     label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    label.SetColor(color);
     label.SetRaycastTarget(false);
     return label;
 }
@@ -310,26 +428,52 @@ GameObject& WindowRoot(engine::Scene& scene, engine::Transform& manager, const s
     return object;
 }
 
+// A chunky rounded button: a darker base under it, a gloss on its upper half, a shadowed caption (and an
+// optional icon at its left).
 engine::ui::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& caption,
-                               Vector2 anchorMin, Vector2 anchorMax, Color color) {
+                               Vector2 anchorMin, Vector2 anchorMax, Color color, Color base,
+                               GameObject** iconOut = nullptr) {
+    DropShadow(parent, name, anchorMin, anchorMax, kRounded, base, 12.0f);
     GameObject& object = Rect(parent, name, anchorMin, anchorMax);
-    auto& image = Fill(object, color, true);
+    auto& image = Shape(object, kRounded, color, true);
     auto& button = object.AddComponent<engine::ui::Button>();
     button.SetTargetGraphic(&image);
-    Label(object.transform(), "Label", caption, 56);
+    engine::ui::ColorBlock colors;
+    colors.pressedColor = Color(0.82f, 0.82f, 0.82f, 1.0f);
+    colors.disabledColor = Color(0.75f, 0.75f, 0.75f, 0.85f);
+    button.SetColors(colors);
+    Shape(Rect(object.transform(), "Gloss", {0.03f, 0.52f}, {0.97f, 0.9f}), kRounded, Color(1, 1, 1, 0.2f),
+          false);
+    Vector2 captionMin{0, 0};
+    if (iconOut != nullptr) {
+        *iconOut = &Rect(object.transform(), "Icon", {0.05f, 0.08f}, {0.33f, 0.92f});
+        captionMin = {0.3f, 0};
+    }
+    Label(object.transform(), "Label", caption, 64, captionMin, {1, 1});
     return button;
 }
 
+// A slider drawn as a pill: a dark track, a coloured fill and (when interactive) a round knob.
 engine::ui::Slider& MakeSlider(engine::Transform& parent, const std::string& name, Vector2 anchorMin,
                                Vector2 anchorMax, engine::ui::SliderDirection direction, bool interactive,
-                               engine::ui::Image** fillOut = nullptr) {
+                               Color fillColor, engine::ui::Image** fillOut = nullptr) {
     GameObject& object = Rect(parent, name, anchorMin, anchorMax);
-    Fill(object, Color(0, 0, 0, 0.45f), interactive);
+    Shape(object, kRound, ui_colors::kTrack, interactive);
     GameObject& fill = Rect(object.transform(), "Fill", {0, 0}, {1, 1});
-    auto& fillImage = Fill(fill, Color::FromBytes(250, 196, 40), false);
+    auto& fillImage = Shape(fill, kRound, fillColor, false);
     auto& slider = object.AddComponent<engine::ui::Slider>();
     slider.SetDirection(direction);
     slider.SetFillRect(static_cast<RectTransform*>(&fill.transform()));
+    if (interactive) {
+        GameObject& handle = Rect(object.transform(), "Handle", {0, 0}, {1, 0});
+        auto& rect = static_cast<RectTransform&>(handle.transform());
+        const bool vertical = direction == engine::ui::SliderDirection::BottomToTop ||
+                              direction == engine::ui::SliderDirection::TopToBottom;
+        rect.SetSizeDelta(vertical ? Vector2{44, 130} : Vector2{130, 44});
+        Shape(handle, kRound, Color::White(), false);
+        Shape(Rect(handle.transform(), "Grip", {0.3f, 0.3f}, {0.7f, 0.7f}), kRound, fillColor, false);
+        slider.SetHandleRect(&rect);
+    }
     slider.SetInteractable(interactive);
     if (fillOut != nullptr) {
         *fillOut = &fillImage;
@@ -337,53 +481,106 @@ engine::ui::Slider& MakeSlider(engine::Transform& parent, const std::string& nam
     return slider;
 }
 
-void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, const RunWindowsConfig& config) {
+// The run window: the depth bar at the top; at the bottom a console with the lever (which tilts with
+// the speed), the drill button and the speed slider.
+void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, const RunWindowsConfig& config,
+                          art::ArtKit& art) {
+    namespace c = ui_colors;
     GameObject& root = WindowRoot(scene, manager, "LevelInfoWindow");
     auto& window = root.AddComponent<LevelInfoWindow>();
-    auto& distance = MakeSlider(root.transform(), "DistanceBar", {0.1f, 0.92f}, {0.9f, 0.95f},
-                                engine::ui::SliderDirection::LeftToRight, false);
-    auto& speed = MakeSlider(root.transform(), "SpeedSlider", {0.8f, 0.2f}, {0.92f, 0.62f},
-                             engine::ui::SliderDirection::BottomToTop, true);
+
+    GameObject& top = Rect(root.transform(), "DepthPanel", {0.04f, 0.918f}, {0.96f, 0.975f});
+    Shape(top, kRound, c::kPanel, false);
+    Label(top.transform(), "DepthLabel", "DEPTH", 44, {0.03f, 0}, {0.25f, 1});
+    auto& distance = MakeSlider(top.transform(), "DistanceBar", {0.26f, 0.3f}, {0.965f, 0.7f},
+                                engine::ui::SliderDirection::LeftToRight, false, c::kGold);
+
+    DropShadow(root.transform(), "Console", {0.03f, 0.012f}, {0.97f, 0.165f}, kRounded, c::kShadow, 8.0f);
+    GameObject& console = Rect(root.transform(), "Console", {0.03f, 0.012f}, {0.97f, 0.165f});
+    Shape(console, kRounded, c::kPanel, false);
+
+    GameObject* icon = nullptr;
+    auto& button = MakeButton(root.transform(), "ChangeDrillButton", "DRILL", {0.31f, 0.035f},
+                              {0.69f, 0.128f}, c::kDrill, c::kDrillDark, &icon);
+    KitSprite(*icon, "art/drill_icon", art.DrillIconTexture());
+
+    auto& speed = MakeSlider(root.transform(), "SpeedSlider", {0.845f, 0.04f}, {0.925f, 0.42f},
+                             engine::ui::SliderDirection::BottomToTop, true, c::kDrill);
     speed.SetMinValue(config.speedMinValue);
     speed.SetMaxValue(config.speedMaxValue);
     speed.SetValueWithoutNotify(config.speedMinValue);
-    auto& button = MakeButton(root.transform(), "ChangeDrillButton", "DRILL", {0.33f, 0.05f}, {0.67f, 0.12f},
-                              Color::FromBytes(60, 150, 220));
-    GameObject& leverObject = Rect(root.transform(), "Lever", {0.82f, 0.64f}, {0.9f, 0.74f});
-    Fill(leverObject, Color::FromBytes(220, 60, 40), false);
+    Label(root.transform(), "SpeedLabel", "SPEED", 40, {0.79f, 0.447f}, {0.98f, 0.477f});
+
+    // The lever turns about its own X axis (Lever::SetSpeed); the mount swings that axis onto the
+    // screen's normal and the picture turns back to face the screen, so the stick tilts sideways about
+    // its hub.
+    GameObject& hub = Rect(root.transform(), "LeverHub", {0.19f, 0.06f}, {0.19f, 0.06f});
+    GameObject& hubDisc = Rect(hub.transform(), "HubDisc", {0.5f, 0.5f}, {0.5f, 0.5f});
+    static_cast<RectTransform&>(hubDisc.transform()).SetSizeDelta({150, 64});
+    Shape(hubDisc, kRound, c::kTrack, false);
+    GameObject& mount = Rect(hub.transform(), "LeverMount", {0.5f, 0.5f}, {0.5f, 0.5f});
+    mount.transform().SetLocalRotation(Quaternion::Euler(0, 90.0f, 0));
+    GameObject& leverObject = Rect(mount.transform(), "Lever", {0.5f, 0.5f}, {0.5f, 0.5f});
     auto& lever = leverObject.AddComponent<Lever>();
     lever.minAngle = config.leverMinAngle;
     lever.maxAngle = config.leverMaxAngle;
     lever.Reset();
+    GameObject& stick = Rect(leverObject.transform(), "Stick", {0.5f, 0.5f}, {0.5f, 0.5f});
+    auto& stickRect = static_cast<RectTransform&>(stick.transform());
+    stickRect.SetPivot({0.5f, 0.06f});
+    stickRect.SetSizeDelta({60, 240});
+    stick.transform().SetLocalRotation(Quaternion::Euler(0, -90.0f, 0));
+    KitSprite(stick, "art/lever", art.LeverTexture());
+
     window.SetReferences(&distance, &speed, &button, &lever);
     root.SetActive(false);
 }
 
-void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const RunWindowsConfig& config) {
+// The win window: a card with the depth reached and the button to the next run, over a dimmed scene.
+void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const GameConfig& config,
+                    art::ArtKit& art) {
+    namespace c = ui_colors;
     GameObject& root = WindowRoot(scene, manager, "WinWindow");
     auto& window = root.AddComponent<WinWindow>();
-    Fill(Rect(root.transform(), "Dim", {0, 0}, {1, 1}), Color(0, 0, 0, 0.5f), false);
-    Label(root.transform(), "Title", "DEPTH REACHED", 96, {0.1f, 0.55f}, {0.9f, 0.65f});
-    auto& button = MakeButton(root.transform(), "WinButton", "NEXT", {0.3f, 0.3f}, {0.7f, 0.38f},
-                              Color::FromBytes(70, 180, 90));
+    Fill(Rect(root.transform(), "Dim", {0, 0}, {1, 1}), Color::FromBytes(16, 12, 32, 150), false);
+
+    const Vector2 cardMin{0.08f, 0.3f}, cardMax{0.92f, 0.7f};
+    DropShadow(root.transform(), "Card", cardMin, cardMax, kRounded, c::kShadow, 14.0f);
+    GameObject& card = Rect(root.transform(), "Card", cardMin, cardMax);
+    Shape(card, kRounded, c::kCard, false);
+    GameObject& ribbon = Rect(card.transform(), "Ribbon", {-0.03f, 0.8f}, {1.03f, 0.98f});
+    Shape(ribbon, kRounded, c::kDrill, false);
+    Label(ribbon.transform(), "Title", "DEPTH REACHED!", 80);
+
+    Shape(Rect(card.transform(), "Glow", {0.2f, 0.34f}, {0.8f, 0.8f}), kGlow, Color(1.0f, 0.86f, 0.4f, 0.9f),
+          false);
+    KitSprite(Rect(card.transform(), "Trophy", {0.36f, 0.4f}, {0.64f, 0.76f}), "art/drill_icon",
+              art.DrillIconTexture());
+    const int metres = static_cast<int>(config.core.MoverConfig.Distance);
+    Label(card.transform(), "Depth", std::to_string(metres) + " m", 88, {0.1f, 0.25f}, {0.9f, 0.37f},
+          c::kCardText, false);
+
+    auto& button =
+        MakeButton(card.transform(), "WinButton", "NEXT", {0.22f, 0.05f}, {0.78f, 0.21f}, c::kGo, c::kGoDark);
     window.SetWinButton(&button);
     window.transition.SetTarget(root.GetComponent<engine::ui::CanvasGroup>());
-    window.transition.SetTransitionTime(config.winFadeTime);
-    window.transition.SetTransitionDelay(config.winFadeDelay);
+    window.transition.SetTransitionTime(config.windows.winFadeTime);
+    window.transition.SetTransitionDelay(config.windows.winFadeDelay);
     root.SetActive(false);
 }
 
 UpgradeButton& BuildUpgrade(engine::Transform& parent, const std::string& name, float top,
                             const std::shared_ptr<engine::Material>& grey) {
-    GameObject& object = Rect(parent, name, {0.15f, top - 0.1f}, {0.85f, top});
+    GameObject& object = Rect(parent, name, {0.12f, top - 0.1f}, {0.88f, top});
     auto& upgrade = object.AddComponent<UpgradeButton>();
-    auto& background = Fill(object, Color::FromBytes(60, 60, 70), true);
+    auto& background = Shape(object, kRounded, ui_colors::kPanel, true);
     auto& button = object.AddComponent<engine::ui::Button>();
     button.SetTargetGraphic(&background);
-    GameObject& iconObject = Rect(object.transform(), "Icon", {0.02f, 0.1f}, {0.22f, 0.9f});
-    auto& icon = Fill(iconObject, Color::FromBytes(250, 196, 40), false);
-    auto& price = Label(object.transform(), "Price", "0", 48, {0.6f, 0}, {1, 1});
-    auto& level = Label(object.transform(), "Upgrade", "0", 48, {0.25f, 0}, {0.6f, 1});
+    GameObject& iconObject = Rect(object.transform(), "Icon", {0.03f, 0.12f}, {0.2f, 0.88f});
+    auto& icon = Shape(iconObject, kRound, ui_colors::kGold, false);
+    auto& price = Label(object.transform(), "Price", "0", 56, {0.6f, 0}, {1, 1}, ui_colors::kGold, false);
+    auto& level =
+        Label(object.transform(), "Upgrade", "0", 56, {0.25f, 0}, {0.6f, 1}, ui_colors::kText, false);
     upgrade.SetReferences(&button, &price, &level, grey, {&background, &icon});
     return upgrade;
 }
@@ -396,8 +593,8 @@ void BuildRestWindow(engine::Scene& scene, engine::Transform& manager) {
     UpgradeButton& speed = BuildUpgrade(root.transform(), "SpeedUpgrade", 0.7f, grey);
     UpgradeButton& nitro = BuildUpgrade(root.transform(), "NitroUpgrade", 0.57f, grey);
     UpgradeButton& income = BuildUpgrade(root.transform(), "IncomeUpgrade", 0.44f, grey);
-    auto& toBattle = MakeButton(root.transform(), "ToBattleButton", "DRILL ON", {0.3f, 0.15f}, {0.7f, 0.23f},
-                                Color::FromBytes(70, 180, 90));
+    auto& toBattle = MakeButton(root.transform(), "ToBattleButton", "DRILL ON", {0.25f, 0.15f},
+                                {0.75f, 0.24f}, ui_colors::kGo, ui_colors::kGoDark);
     window.SetReferences(&speed, &nitro, &income, &toBattle);
     root.SetActive(false);
 }
@@ -407,23 +604,25 @@ void BuildFallWindow(engine::Scene& scene, engine::Transform& manager) {
     auto& window = root.AddComponent<FallWindow>();
     engine::ui::Image* fill = nullptr;
     auto& gauge = MakeSlider(root.transform(), "NitroGauge", {0.1f, 0.85f}, {0.9f, 0.88f},
-                             engine::ui::SliderDirection::LeftToRight, false, &fill);
+                             engine::ui::SliderDirection::LeftToRight, false, Color::White(), &fill);
     auto& nitroSlider = gauge.gameObject().AddComponent<NitroSlider>();
     nitroSlider.SetReferences(&gauge, engine::Gradient::Between(Color::Red(), Color::Green()), fill);
-    GameObject& buttonObject = Rect(root.transform(), "NitroButton", {0.35f, 0.06f}, {0.65f, 0.16f});
-    Fill(buttonObject, Color::FromBytes(230, 90, 30), true);
+    DropShadow(root.transform(), "NitroButton", {0.3f, 0.06f}, {0.7f, 0.16f}, kRounded, ui_colors::kDrillDark,
+               12.0f);
+    GameObject& buttonObject = Rect(root.transform(), "NitroButton", {0.3f, 0.06f}, {0.7f, 0.16f});
+    Shape(buttonObject, kRounded, ui_colors::kDrill, true);
     auto& nitroButton = buttonObject.AddComponent<NitroButton>();
-    Label(buttonObject.transform(), "Label", "NITRO", 56);
-    auto& distance = Label(root.transform(), "DistanceText", "0m", 72, {0.3f, 0.75f}, {0.7f, 0.82f});
+    Label(buttonObject.transform(), "Label", "NITRO", 64);
+    auto& distance = Label(root.transform(), "DistanceText", "0m", 80, {0.3f, 0.75f}, {0.7f, 0.82f});
     window.SetReferences(&nitroSlider, &nitroButton, &distance);
     root.SetActive(false);
 }
 
-void BuildWindows(engine::Scene& scene, const GameConfig& config) {
+void BuildWindows(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
     GameObject& windows = scene.CreateGameObject("Windows");
     windows.AddComponent<GameSceneWindowsManager>();
-    BuildLevelInfoWindow(scene, windows.transform(), config.windows);
-    BuildWinWindow(scene, windows.transform(), config.windows);
+    BuildLevelInfoWindow(scene, windows.transform(), config.windows, art);
+    BuildWinWindow(scene, windows.transform(), config, art);
     BuildRestWindow(scene, windows.transform());
     BuildFallWindow(scene, windows.transform());
 }
@@ -467,16 +666,20 @@ void GameScriptableInstaller::InstallBindings(engine::di::Container& container) 
 // ---- scene --------------------------------------------------------------------------------------------
 
 void BuildGameScene(engine::Scene& scene, const GameConfig& config, const GameSceneOptions& options) {
-    const Assets assets;
+    art::ArtKit& art = art::ArtKit::Shared();
     GameObject& light = scene.CreateGameObject("Directional Light");
-    light.transform().SetRotation(Quaternion::Euler(50.0f, -30.0f, 0));
-    light.AddComponent<engine::Light>();
+    auto& sun = light.AddComponent<engine::Light>();
+    art.ApplyLook(engine::RenderSettings::Current(), &sun);
+    // The kit's sun shines toward the viewer of its showcase; this camera looks down -Z, so the sun comes
+    // from behind it, over its right shoulder, and lights the faces the player sees.
+    light.transform().SetRotation(Quaternion::Euler(50.0f, 160.0f, 0));
 
-    LevelHolder& holder = BuildLevel(scene, config, assets);
-    BuildRig(scene, config, assets, holder);
-    BuildTraffic(scene, config, assets, options.seed);
+    LevelHolder& holder = BuildLevel(scene, config, art);
+    BuildSurface(scene, config, art);
+    BuildRig(scene, config, art, holder);
+    BuildTraffic(scene, config, art, options.seed);
     // Windows before the states: the machine opens the run window while the scene wakes.
-    BuildWindows(scene, config);
+    BuildWindows(scene, config, art);
     BuildStates(scene);
 }
 

@@ -25,8 +25,9 @@ class TweensInstaller final : public engine::di::Installer {
 };
 
 struct GameWorld {
-    explicit GameWorld(GameConfig gameConfig = LoadGameConfig(DefaultAssetsDir()), std::uint32_t seed = 7)
-        : config(std::make_shared<const GameConfig>(std::move(gameConfig))) {
+    explicit GameWorld(GameConfig gameConfig = LoadGameConfig(DefaultAssetsDir()), std::uint32_t seed = 7,
+                       platform::headless::TestWorldOptions worldOptions = {})
+        : config(std::make_shared<const GameConfig>(std::move(gameConfig))), world(std::move(worldOptions)) {
         tweens.Attach(world.Player());
         events = std::make_unique<engine::ui::EventSystem>(world.Player());
         context = std::make_unique<engine::di::ProjectContext>(

@@ -1,0 +1,86 @@
+#pragma once
+// Where the game scene's pieces sit, and the camera that follows the rig through them.
+//
+// The rig starts on open ground at the mouth of its shaft, a bore cut into a cliff; a road with traffic
+// runs along the cliff's foot. While the rig stands at the start the camera shows that from behind and
+// above; as the rig drills in, it glides through the mouth into the chase view behind the rig, and the
+// fog turns from the open air's haze to the bore's dusk.
+//
+// Ownership: RunCamera is a component owned by its GameObject; the followed transform is a borrowed
+// WeakRef (a destroyed target leaves the camera where it is). It writes the fog of
+// engine::RenderSettings::Current() every frame.
+
+#include <engine/core/component.h>
+#include <engine/core/object.h>
+#include <engine/math.h>
+
+namespace drill {
+
+// World layout around the rig's start (rig space: +Y up, drilling toward -Z; the start is z 0).
+struct SceneLayout {
+    // The ground under the rig's tracks.
+    static constexpr float kTrackY = -1.95f;
+    // The bore's free radius; its axis lies one radius above the ground so the rig rolls on its floor.
+    static constexpr float kShaftRadius = 5.0f;
+    static constexpr float kShaftWall = 1.5f;
+    static constexpr float kShaftAxisY = kTrackY + kShaftRadius;
+    // Each segment's bore starts this far behind the segment's origin, so the segment the camera is in
+    // when the rig passes the next origin (and the holder moves the one behind ahead) still surrounds it.
+    static constexpr float kSegmentLead = 10.0f;
+    // The cliff face holding the bore's mouth lies at the first segment's front edge.
+    static constexpr float PortalZ(float firstSegmentZ) { return firstSegmentZ + kSegmentLead; }
+    // Half the square opening cut into the cliff: its corners meet the bore's outer wall.
+    static constexpr float kPortalHalf = 4.6f;
+    static constexpr float kCliffTop = 10.5f;
+    static constexpr float kCliffHalfWidth = 40.0f;
+    static constexpr float kRoadX = 11.0f;
+};
+
+// One camera placement, relative to the followed object.
+struct CameraShot {
+    engine::Vector3 offset;
+    engine::Vector3 lookAt;
+};
+
+class RunCamera : public engine::Component {
+  public:
+    // The open-air view of the rig at the shaft's mouth.
+    CameraShot surface{{5.5f, 10.5f, 28.0f}, {1.0f, 1.5f, -6.0f}};
+    // The chase view inside the bore.
+    CameraShot tunnel{{1.2f, 7.0f, 10.5f}, {0.0f, -0.5f, -3.5f}};
+    // Travel (world units from the start) over which the camera goes from the first shot to the second:
+    // sideways and down over the shorter lateral distance, so it is on the bore's axis and below the
+    // mouth's top before it reaches the cliff; back to front over the longer one.
+    float lateralDistance = 18.0f;
+    float blendDistance = 30.0f;
+
+    engine::Color airFog = engine::Color::FromBytes(190, 226, 250);
+    float airFogStart = 30.0f;
+    float airFogEnd = 140.0f;
+    engine::Color boreFog = engine::Color::FromBytes(74, 54, 40);
+    float boreFogStart = 14.0f;
+    float boreFogEnd = 70.0f;
+
+    // Follows `target`; its travel is counted from `startZ` (the rig drills toward -Z). Places the camera
+    // at once.
+    void Follow(engine::Transform* target, float startZ);
+
+    // 0 at the start (surface shot) .. 1 once the target has travelled blendDistance (tunnel shot).
+    float Blend() const { return blend_; }
+    // The placement for a given travel, in world space around a target at `targetPosition`.
+    engine::Vector3 PositionFor(engine::Vector3 targetPosition, float travel) const;
+    engine::Vector3 LookAtFor(engine::Vector3 targetPosition, float travel) const;
+
+  protected:
+    void LateUpdate() override;
+
+  private:
+    static float Ease(float travel, float distance);
+    void Place();
+
+    engine::WeakRef<engine::Transform> target_;
+    float startZ_ = 0.0f;
+    float blend_ = 0.0f;
+};
+
+}  // namespace drill

@@ -1,0 +1,65 @@
+#include <drill/run_camera.h>
+
+#include <engine/core/game_object.h>
+#include <engine/render/render_settings.h>
+
+namespace drill {
+
+using engine::Vector3;
+
+namespace {
+
+// Eases in and out, so the camera leaves the surface shot and settles behind the rig without a jolt.
+float Smooth(float t) {
+    t = engine::mathf::Clamp01(t);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+float RunCamera::Ease(float travel, float distance) {
+    return distance > 0.0f ? Smooth(travel / distance) : 1.0f;
+}
+
+Vector3 RunCamera::PositionFor(Vector3 targetPosition, float travel) const {
+    const float side = Ease(travel, lateralDistance);
+    const float along = Ease(travel, blendDistance);
+    const Vector3 a = surface.offset, b = tunnel.offset;
+    return targetPosition + Vector3{engine::mathf::Lerp(a.x, b.x, side), engine::mathf::Lerp(a.y, b.y, side),
+                                    engine::mathf::Lerp(a.z, b.z, along)};
+}
+
+Vector3 RunCamera::LookAtFor(Vector3 targetPosition, float travel) const {
+    return targetPosition + Vector3::Lerp(surface.lookAt, tunnel.lookAt, Ease(travel, blendDistance));
+}
+
+void RunCamera::Follow(engine::Transform* target, float startZ) {
+    target_ = target;
+    startZ_ = startZ;
+    Place();
+}
+
+void RunCamera::LateUpdate() {
+    Place();
+}
+
+void RunCamera::Place() {
+    engine::Transform* target = target_.Get();
+    if (target == nullptr) {
+        return;
+    }
+    const Vector3 at = target->Position();
+    const float travel = startZ_ - at.z;
+    blend_ = Ease(travel, blendDistance);
+    const Vector3 eye = PositionFor(at, travel);
+    transform().SetPositionAndRotation(eye, engine::Quaternion::LookRotation(LookAtFor(at, travel) - eye));
+
+    engine::RenderSettings& settings = engine::RenderSettings::Current();
+    settings.fog = true;
+    settings.fogMode = engine::FogMode::Linear;
+    settings.fogColor = engine::Color::Lerp(airFog, boreFog, blend_);
+    settings.fogStartDistance = engine::mathf::Lerp(airFogStart, boreFogStart, blend_);
+    settings.fogEndDistance = engine::mathf::Lerp(airFogEnd, boreFogEnd, blend_);
+}
+
+}  // namespace drill

@@ -1,0 +1,149 @@
+// The game scene's staging, headless: the camera's path from the open air into the bore never passes
+// through rock, it ends in the chase view with the bore's fog, and every drill head turns parts that
+// carry a mesh.
+#include "game_world.h"
+
+#include <drill/drill_model.h>
+#include <drill/run_camera.h>
+#include <drill/run_windows.h>
+
+#include <engine/render/camera.h>
+#include <engine/render/mesh.h>
+#include <engine/render/render_settings.h>
+#include <engine/render/renderer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace drill {
+namespace {
+
+using engine::Vector3;
+using L = SceneLayout;
+
+bool Near(engine::Color a, engine::Color b) {
+    return std::fabs(a.r - b.r) < 1e-4f && std::fabs(a.g - b.g) < 1e-4f && std::fabs(a.b - b.b) < 1e-4f;
+}
+
+TEST(SceneLook, CameraGoesFromTheOpenAirThroughTheMouthIntoTheBoreWithoutTouchingRock) {
+    testing::GameWorld g;
+    RunCamera& camera = *g.Find<RunCamera>();
+    const Vector3 start = g.config->rig.startPosition;
+    const float portal = L::PortalZ(g.config->layout.firstSegmentZ);
+    bool wasOutside = false, wentIn = false;
+    for (float travel = 0.0f; travel <= camera.blendDistance + 20.0f; travel += 0.25f) {
+        const Vector3 eye = camera.PositionFor(start - Vector3{0, 0, travel}, travel);
+        const float fromAxis = std::hypot(eye.x, eye.y - L::kShaftAxisY);
+        if (eye.z > portal + 0.5f) {
+            wasOutside = true;
+            EXPECT_GT(eye.y, L::kTrackY + 1.0f) << "below the ground at travel " << travel;
+            continue;
+        }
+        wentIn = true;
+        // Near the cliff face the camera must be in the square opening; beyond it, in the bore.
+        EXPECT_LT(std::fabs(eye.x), L::kPortalHalf - 0.5f) << "in the cliff at travel " << travel;
+        EXPECT_LT(eye.y, L::kShaftAxisY + L::kPortalHalf - 0.5f) << "in the cliff at travel " << travel;
+        EXPECT_LT(fromAxis, L::kShaftRadius - 0.5f) << "in the bore's wall at travel " << travel;
+    }
+    EXPECT_TRUE(wasOutside) << "the run should open on the surface";
+    EXPECT_TRUE(wentIn);
+}
+
+TEST(SceneLook, CameraSettlesBehindTheRigWithTheBoresFog) {
+    testing::GameWorld g;
+    g.world.Step(2);
+    RunCamera& camera = *g.Find<RunCamera>();
+    engine::Transform& mover = *g.Find<DrillContainer>()->MoverTransform();
+    const engine::RenderSettings& fog = engine::RenderSettings::Current();
+    EXPECT_FLOAT_EQ(camera.Blend(), 0.0f);
+    EXPECT_TRUE(Near(fog.fogColor, camera.airFog)) << "open air at the start";
+
+    g.Find<LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+    const float far = camera.blendDistance + 5.0f;
+    ASSERT_TRUE(
+        g.world.StepUntil([&] { return g.config->rig.startPosition.z - mover.Position().z > far; }, 60 * 30));
+    EXPECT_FLOAT_EQ(camera.Blend(), 1.0f);
+    EXPECT_TRUE(Vector3::Near(camera.transform().Position(), mover.Position() + camera.tunnel.offset, 1e-3f));
+    // Looking at the rig: the rig lies ahead of the camera.
+    const Vector3 toRig = mover.Position() - camera.transform().Position();
+    EXPECT_GT(Vector3::Dot(camera.transform().Forward(), toRig.Normalized()), 0.8f);
+    EXPECT_TRUE(Near(fog.fogColor, camera.boreFog));
+    EXPECT_NEAR(fog.fogEndDistance, camera.boreFogEnd, 1e-3f);
+}
+
+// Every mesh under `t`, the object itself included.
+void MeshesUnder(const engine::Transform& t, std::set<const engine::Mesh*>& out) {
+    if (const auto* filter = t.gameObject().GetComponent<engine::MeshFilter>();
+        filter && filter->SharedMesh()) {
+        out.insert(filter->SharedMesh().get());
+    }
+    for (std::size_t i = 0; i < t.ChildCount(); ++i) {
+        MeshesUnder(*t.GetChild(i), out);
+    }
+}
+
+// The transforms a head's Rotate turns.
+std::vector<engine::Transform*> TurningParts(DrillType& head) {
+    std::vector<engine::Transform*> out;
+    auto add = [&out](const engine::WeakRef<engine::Transform>& part) {
+        if (engine::Transform* t = part.Get()) {
+            out.push_back(t);
+        }
+    };
+    if (auto* standart = dynamic_cast<StandartDrill*>(&head)) {
+        add(standart->rotationPart);
+    } else if (auto* machine = dynamic_cast<MachineDrill*>(&head)) {
+        for (const auto& part : machine->rotationPart) {
+            add(part);
+        }
+    } else if (auto* custom = dynamic_cast<CustomDrill*>(&head)) {
+        add(custom->rotationPart);
+        for (const auto& wheel : custom->wheelsY) {
+            add(wheel);
+        }
+        add(custom->wheelX);
+    }
+    return out;
+}
+
+TEST(SceneLook, EveryDrillHeadLooksDifferentAndTurnsVisibleParts) {
+    testing::GameWorld g;
+    g.world.Step(2);
+    DrillRotator& rotator = *g.Find<DrillRotator>();
+    ASSERT_EQ(rotator.DrillCount(), 3u);
+    std::set<const engine::Mesh*> seen;
+    for (std::size_t i = 0; i < rotator.DrillCount(); ++i) {
+        DrillType& head = *rotator.CurrentDrill();
+        const std::string name = head.gameObject().Name();
+        std::set<const engine::Mesh*> meshes;
+        MeshesUnder(head.transform(), meshes);
+        ASSERT_FALSE(meshes.empty()) << name;
+        for (const engine::Mesh* mesh : meshes) {
+            EXPECT_TRUE(seen.insert(mesh).second) << name << " shares a mesh with another head";
+        }
+        // Each turning part carries the mesh that turns with it.
+        const std::vector<engine::Transform*> parts = TurningParts(head);
+        ASSERT_FALSE(parts.empty()) << name;
+        std::vector<engine::Quaternion> before;
+        for (engine::Transform* part : parts) {
+            std::set<const engine::Mesh*> own;
+            MeshesUnder(*part, own);
+            EXPECT_FALSE(own.empty())
+                << name << ": " << part->gameObject().Name() << " turns nothing visible";
+            before.push_back(part->LocalRotation());
+        }
+        rotator.SetSpeed(1.0f);
+        g.world.Step(3);
+        rotator.SetSpeed(0.0f);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            EXPECT_GT(engine::Quaternion::Angle(before[p], parts[p]->LocalRotation()), 1.0f)
+                << name << ": " << parts[p]->gameObject().Name();
+        }
+        rotator.SwitchDrill();
+    }
+}
+
+}  // namespace
+}  // namespace drill
