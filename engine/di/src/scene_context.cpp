@@ -26,6 +26,12 @@ void InjectHierarchy(Container& container, GameObject& root) {
 }
 
 GameObject& InstantiatePrefab(Container& container, const Recipe& recipe, Transform* parent) {
+    return detail::InstantiatePrefabIn(container, recipe, parent, nullptr);
+}
+
+namespace detail {
+
+GameObject& InstantiatePrefabIn(Container& container, const Recipe& recipe, Transform* parent, Scene* scene) {
     SceneManager* manager = container.GetSceneManager();
     if (manager == nullptr) {
         throw DiError("container \"" + container.Name() + "\" knows no scenes: cannot instantiate a prefab");
@@ -35,8 +41,10 @@ GameObject& InstantiatePrefab(Container& container, const Recipe& recipe, Transf
     g_explicit = &frame;
     GameObject* root = nullptr;
     try {
-        root = parent != nullptr ? &manager->Instantiate(recipe, parent)
-                                 : &manager->Instantiate(recipe, detail::TargetScene(container, nullptr));
+        root = parent != nullptr
+                   ? &manager->Instantiate(recipe, parent)
+                   : &manager->Instantiate(
+                         recipe, scene != nullptr ? *scene : detail::TargetScene(container, nullptr));
     } catch (...) {
         g_explicit = previous;
         throw;
@@ -48,8 +56,6 @@ GameObject& InstantiatePrefab(Container& container, const Recipe& recipe, Transf
     }
     return *root;
 }
-
-namespace detail {
 
 Scene& TargetScene(Container& container, const TypeInfo* type) {
     if (Scene* scene = container.GetScene()) {
@@ -66,6 +72,15 @@ Scene& TargetScene(Container& container, const TypeInfo* type) {
     return manager->SurvivorScene();
 }
 
+Scene& OwnedObjectScene(Container& container, const TypeInfo* type) {
+    if (Scene* scene = container.GetScene()) {
+        return *scene;
+    }
+    // A container of no scene (the project's) outlives every scene load: so must what it owns.
+    Scene& target = TargetScene(container, type);
+    return target.Manager().SurvivorScene();
+}
+
 std::shared_ptr<void> OwnObject(GameObject& object) {
     WeakRef<GameObject> ref(object);
     return std::shared_ptr<void>(&object, [ref](void*) {
@@ -76,7 +91,7 @@ std::shared_ptr<void> OwnObject(GameObject& object) {
 }
 
 GameObject& PoolGroup(Container& container, const std::string& name) {
-    Scene& scene = TargetScene(container, nullptr);
+    Scene& scene = OwnedObjectScene(container, nullptr);
     for (std::size_t i = 0; i < scene.RootCount(); ++i) {
         if (scene.Root(i).Name() == name && !scene.Root(i).IsDestroyPending()) {
             return scene.Root(i);

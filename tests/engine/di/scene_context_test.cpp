@@ -341,4 +341,34 @@ TEST(ProjectContext, ProjectPrefabServiceIsInjectedSurvivesSceneLoadsAndGoesAtEx
     EXPECT_TRUE(ref.Expired()) << "the container destroys the objects it made";
 }
 
+// A project service made on a new object of its own lives as long as the project container, not as long
+// as the scene that happened to be active when it was made.
+struct FrameCounter : engine::Component, engine::di::ITickable {
+    void Tick() override { ++ticks; }
+    int ticks = 0;
+};
+
+TEST(ProjectContext, ProjectComponentOnNewObjectOutlivesTheSceneActiveWhenItWasMade) {
+    platform::headless::TestWorld world;
+    engine::di::ProjectContext context(world.Player(), InstallerList{MakeInstaller([](Container& c) {
+                                           c.Bind<engine::di::ITickable>()
+                                               .To<FrameCounter>()
+                                               .AndSelf()
+                                               .From(engine::di::NewComponentOnNewGameObject("Counter"))
+                                               .AsSingle()
+                                               .NonLazy();
+                                       })});
+    world.RegisterScene("Splash", [](engine::Scene&) {});
+    world.RegisterScene("Loading", [](engine::Scene&) {});
+    world.LoadScene("Splash");
+    engine::WeakRef<FrameCounter> counter(&context.Project().Resolve<FrameCounter>());
+    world.LoadScene("Loading");
+    world.Step(3);  // ticks the project service
+    ASSERT_FALSE(counter.Expired());
+    EXPECT_EQ(counter->ticks, 3);
+    context.Shutdown();
+    world.Step(1);
+    EXPECT_TRUE(counter.Expired());
+}
+
 }  // namespace

@@ -23,6 +23,8 @@
 //                                       object is destroyed when the container is torn down
 //   ComponentInNewPrefab(recipe)        the recipe instantiated and injected; the T found in it; the object
 //                                       is destroyed at teardown. With pools: UnderTransformGroup(name)
+// The objects these two make (and pool groups) live in the container's scene; those of the project
+// container live in the survivors' scene, since it outlasts every scene load.
 //
 // Ownership: the ProjectContext owns every container it makes. It may be destroyed before the Player (it
 // then tears its containers down and removes its hooks) or after it (the Player's shutdown has done that
@@ -74,6 +76,10 @@ GameObject& InstantiatePrefab(Container& container, const Recipe& recipe, Transf
 
 namespace detail {
 Scene& TargetScene(Container& container, const TypeInfo* type);
+// Where objects a container owns are made: its scene, or the survivors' scene for the project container.
+Scene& OwnedObjectScene(Container& container, const TypeInfo* type);
+// InstantiatePrefab into `scene` (null: as InstantiatePrefab chooses) when there is no parent.
+GameObject& InstantiatePrefabIn(Container& container, const Recipe& recipe, Transform* parent, Scene* scene);
 // Keeps a made object alive for its container and destroys it (deferred) when the container lets go.
 std::shared_ptr<void> OwnObject(GameObject& object);
 GameObject& PoolGroup(Container& container, const std::string& name);
@@ -104,7 +110,7 @@ struct NewComponentOnNewGameObject {
     template <class T>
     std::function<detail::Produced(Container&)> Make() const {
         return [name = name](Container& c) -> detail::Produced {
-            Scene& scene = detail::TargetScene(c, TypeOf<T>());
+            Scene& scene = detail::OwnedObjectScene(c, TypeOf<T>());
             GameObject& object = scene.CreateGameObject(name.empty() ? TypeName<T>() : name);
             // Inactive until injected, so Awake already sees the dependencies.
             object.SetActive(false);
@@ -131,7 +137,8 @@ struct ComponentInNewPrefab {
     template <class T>
     std::function<detail::Produced(Container&)> Make() const {
         return [recipe = recipe](Container& c) -> detail::Produced {
-            GameObject& root = InstantiatePrefab(c, recipe);
+            GameObject& root =
+                detail::InstantiatePrefabIn(c, recipe, nullptr, &detail::OwnedObjectScene(c, TypeOf<T>()));
             T* component = root.GetComponentInChildren<T>(true);
             if (component == nullptr) {
                 c.GetSceneManager()->DestroyImmediate(root);
