@@ -6,17 +6,6 @@
 
 namespace fw::ui {
 
-namespace {
-
-engine::Task<void> DeactivateAfter(engine::Task<void> hide, engine::WeakRef<engine::GameObject> object) {
-    co_await hide;
-    if (engine::GameObject* o = object.Get()) {
-        o->SetActive(false);
-    }
-}
-
-}  // namespace
-
 engine::Task<void> BaseWindowView::Show() {
     gameObject().SetActive(true);
     transform().SetAsLastSibling();
@@ -39,7 +28,18 @@ ScreenAnimatorCommandFactory& BaseAnimatedWindowView::Commands() {
     return *screenAnimatorCommandFactory;
 }
 
+engine::Task<void> BaseAnimatedWindowView::DeactivateAfter(engine::Task<void> hide,
+                                                           engine::WeakRef<BaseAnimatedWindowView> view,
+                                                           std::uint64_t showsAtHide) {
+    co_await hide;
+    // A show that started while the view animated out owns the view now.
+    if (BaseAnimatedWindowView* v = view.Get(); v != nullptr && v->shows_ == showsAtHide) {
+        v->gameObject().SetActive(false);
+    }
+}
+
 engine::Task<void> BaseAnimatedWindowView::Show() {
+    ++shows_;
     engine::Task<void> shown = BaseWindowView::Show();
     return Commands().CreateShowScreenCommand()->Execute();
 }
@@ -47,7 +47,7 @@ engine::Task<void> BaseAnimatedWindowView::Show() {
 engine::Task<void> BaseAnimatedWindowView::Hide() {
     engine::Task<void> hidden = BaseWindowView::Hide();
     engine::Task<void> animation = Commands().CreateHideScreenCommand()->Execute();
-    return DeactivateAfter(std::move(animation), engine::WeakRef<engine::GameObject>(gameObject()));
+    return DeactivateAfter(std::move(animation), engine::WeakRef<BaseAnimatedWindowView>(this), shows_);
 }
 
 void WindowsViewContainer::Initialize() {

@@ -242,6 +242,27 @@ TEST_F(StackedWindows, AnimatedViewTakesInputAfterItsShowAndHidesAfterItsHide) {
     EXPECT_FALSE(view->gameObject().ActiveSelf());
 }
 
+TEST_F(StackedWindows, AnAnimatedViewShownAgainWhileItHidesStaysShown) {
+    engine::Task<void> first = windows->ShowWindow<AnimatedController>();
+    world.Step(4);
+    AnimatedView* view = View<AnimatedController>();
+    ASSERT_NE(view, nullptr);
+
+    // Opening a window over it and closing that one again before its hide animation has ended.
+    engine::Task<void> over = windows->ShowWindow<MainController>();
+    engine::Task<void> back = windows->HideWindow();
+    world.Step(10);
+    ASSERT_TRUE(back.IsCompletedSuccessfully());
+    EXPECT_EQ(windows->TopWindow(), windows->GetController<AnimatedController>());
+    EXPECT_TRUE(view->gameObject().ActiveSelf()) << "the top window was hidden by its older hide";
+    EXPECT_TRUE(view->interactable);
+
+    // A hide that nothing overtakes still hides it.
+    engine::Task<void> hidden = windows->HideWindow();
+    world.Step(3);
+    EXPECT_FALSE(view->gameObject().ActiveSelf());
+}
+
 TEST_F(StackedWindows, ControllersAreDisposedWithTheirContainer) {
     ASSERT_TRUE(windows->ShowWindow<MainController>().IsCompletedSuccessfully());
     ASSERT_TRUE(windows->ShowModalWindow<SettingsController>().IsCompletedSuccessfully());

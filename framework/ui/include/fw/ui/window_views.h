@@ -22,6 +22,7 @@
 #include <engine/di/roles.h>
 #include <engine/tasks/task.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -54,7 +55,8 @@ class BaseAnimatedWindowView : public BaseWindowView {
     void Initialize() override;
     // The base show, then the show animation; completes when it has finished.
     engine::Task<void> Show() override;
-    // The base hide, then the hide animation; the object is hidden when it has finished.
+    // The base hide, then the hide animation; the object is hidden when it has finished, unless the
+    // view was shown again in the meantime.
     engine::Task<void> Hide() override;
 
     std::unique_ptr<ScreenAnimatorCommandFactory> screenAnimatorCommandFactory;
@@ -64,6 +66,12 @@ class BaseAnimatedWindowView : public BaseWindowView {
 
   private:
     ScreenAnimatorCommandFactory& Commands();
+    static engine::Task<void> DeactivateAfter(engine::Task<void> hide,
+                                              engine::WeakRef<BaseAnimatedWindowView> view,
+                                              std::uint64_t showsAtHide);
+
+    // Shows so far: a hide only hides the showing it started from.
+    std::uint64_t shows_ = 0;
 };
 
 // One view template: the recipe and the class of the view on its top object.
