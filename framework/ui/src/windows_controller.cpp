@@ -7,9 +7,12 @@
 namespace fw::ui {
 
 namespace detail {
-engine::Task<void> EnableAfterShow(engine::Task<void> show, engine::WeakRef<BaseWindowView> view) {
+engine::Task<void> EnableAfterShow(engine::Task<void> show, engine::WeakRef<BaseWindowView> view,
+                                   std::shared_ptr<const std::uint64_t> changes,
+                                   std::uint64_t changesAtShow) {
     co_await show;
-    if (BaseWindowView* v = view.Get()) {
+    // A hide that started before this show ended keeps the view out of input while it animates out.
+    if (BaseWindowView* v = view.Get(); v != nullptr && *changes == changesAtShow) {
         v->SetViewInteractable(true);
     }
 }

@@ -263,6 +263,28 @@ TEST_F(StackedWindows, AnAnimatedViewShownAgainWhileItHidesStaysShown) {
     EXPECT_FALSE(view->gameObject().ActiveSelf());
 }
 
+TEST_F(StackedWindows, AViewHiddenBeforeItsShowEndedTakesNoInputWhileItAnimatesOut) {
+    engine::Task<void> shown = windows->ShowWindow<AnimatedController>();  // 0.3 s in
+    AnimatedView* view = View<AnimatedController>();
+    ASSERT_NE(view, nullptr);
+    world.Step(2);
+    engine::Task<void> hidden = windows->HideWindow();  // 0.2 s out, so it ends after the show
+    bool tookInputWhileHiding = false;
+    while (!hidden.IsDone() && view->gameObject().ActiveSelf()) {
+        world.Step();
+        tookInputWhileHiding |= view->gameObject().ActiveSelf() && view->interactable;
+    }
+    EXPECT_TRUE(shown.IsCompletedSuccessfully());
+    EXPECT_FALSE(tookInputWhileHiding) << "a second tap on the closing window would pop the one below";
+    EXPECT_FALSE(view->interactable);
+
+    // Shown again, it takes input once that show has ended.
+    engine::Task<void> again = windows->ShowWindow<AnimatedController>();
+    world.Step(4);
+    EXPECT_TRUE(again.IsCompletedSuccessfully());
+    EXPECT_TRUE(view->interactable);
+}
+
 TEST_F(StackedWindows, ControllersAreDisposedWithTheirContainer) {
     ASSERT_TRUE(windows->ShowWindow<MainController>().IsCompletedSuccessfully());
     ASSERT_TRUE(windows->ShowModalWindow<SettingsController>().IsCompletedSuccessfully());

@@ -23,6 +23,7 @@
 #include <engine/di/roles.h>
 #include <engine/tasks/task.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,8 +46,10 @@ class IWindowController {
 }  // namespace screens
 
 namespace detail {
-// Continuation of a show: the view takes input again once its show has completed.
-engine::Task<void> EnableAfterShow(engine::Task<void> show, engine::WeakRef<BaseWindowView> view);
+// Continuation of a show: the view takes input again once its show has completed, unless the window was
+// shown or hidden again meanwhile (`changes` then no longer holds `changesAtShow`).
+engine::Task<void> EnableAfterShow(engine::Task<void> show, engine::WeakRef<BaseWindowView> view,
+                                   std::shared_ptr<const std::uint64_t> changes, std::uint64_t changesAtShow);
 }  // namespace detail
 
 // Base of every stacked-window controller; T is its view class.
@@ -73,9 +76,11 @@ class BaseWindowController : public engine::di::IInitializable,
         if (view == nullptr) {
             return engine::CompletedTask();
         }
+        const std::uint64_t change = ++*changes_;
         view->SetViewInteractable(false);
         engine::Task<void> show = view->Show();
-        return detail::EnableAfterShow(std::move(show), engine::WeakRef<BaseWindowView>(view));
+        return detail::EnableAfterShow(std::move(show), engine::WeakRef<BaseWindowView>(view), changes_,
+                                       change);
     }
     // The view stops taking input (until it is shown again) and hides.
     engine::Task<void> HideWindow() override {
@@ -83,6 +88,7 @@ class BaseWindowController : public engine::di::IInitializable,
         if (view == nullptr) {
             return engine::CompletedTask();
         }
+        ++*changes_;
         view->SetViewInteractable(false);
         return view->Hide();
     }
@@ -95,6 +101,8 @@ class BaseWindowController : public engine::di::IInitializable,
 
   private:
     engine::WeakRef<T> view_;
+    // Shows and hides so far; shared with pending show continuations, which may outlive the controller.
+    std::shared_ptr<std::uint64_t> changes_ = std::make_shared<std::uint64_t>(0);
 };
 
 // A window class named at run time.
