@@ -169,13 +169,12 @@ DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, art
     return *type;
 }
 
-void BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& art, LevelHolder& holder) {
+engine::Transform& BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
     const art::RigLayout& layout = art.Layout();
     GameObject& rig = scene.CreateGameObject("Rig");
     auto& container = rig.AddComponent<DrillContainer>();
     GameObject& mover = Child(rig, "Mover", config.rig.startPosition);
     container.SetMover(&mover.transform());
-    holder.SetDrill(&mover.transform());
 
     Shown(mover, "Body", art.RigBody(), layout.body);
     GameObject& box = Shown(mover, "Container", art.Container(), layout.container);
@@ -236,12 +235,17 @@ void BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& art, 
     cam.farClipPlane = 220.0f;
     cam.backgroundColor = art.SceneLook().background;
     camera.AddComponent<RunCamera>().Follow(&mover.transform(), config.rig.startPosition.z);
+    return mover.transform();
 }
 
 // Ground segments: each a section of the bore, recycled ahead of the rig by the holder.
-LevelHolder& BuildLevel(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
+BoreCulling& BuildLevel(engine::Scene& scene, const GameConfig& config, art::ArtKit& art,
+                        engine::Transform& mover) {
     GameObject& level = scene.CreateGameObject("Level");
     auto& holder = level.AddComponent<LevelHolder>();
+    holder.SetDrill(&mover);
+    auto& culling = level.AddComponent<BoreCulling>();
+    culling.SetRig(&mover);
     std::vector<LevelPart*> parts;
     const LevelLayoutConfig& layout = config.layout;
     const float length = art.Options().shaft.length;
@@ -251,15 +255,16 @@ LevelHolder& BuildLevel(engine::Scene& scene, const GameConfig& config, art::Art
         GameObject& bore = Shown(segment, "Bore", art.ShaftSegment(), {0, L::kShaftAxisY, L::kSegmentLead});
         // Sections line up end to end whatever spacing the layout asks for.
         bore.transform().SetLocalScale({1, 1, layout.segmentSpacing / length});
+        culling.AddSection(bore.GetComponent<engine::MeshRenderer>(), 0.0f, layout.segmentSpacing);
         parts.push_back(&segment.AddComponent<LevelPart>());
     }
     holder.SetLevelParts(std::move(parts));
-    return holder;
+    return culling;
 }
 
 // The open air at the start: a cliff with the bore's mouth and a road tunnel, grass on top and at its
 // foot, the road along the foot.
-void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
+void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& art, BoreCulling& culling) {
     GameObject& surface = scene.CreateGameObject("Surface", nullptr);
     const auto cube = engine::MeshPrimitives::Cube(1.0f);
     auto cliff = art::MakeEarthMaterial(art.EarthTexture(), 5.0f, 1.2f);
@@ -285,9 +290,17 @@ void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
           {ax + 0.9f, ay + ax + 0.9f, z0 - 0.2f});
 
     const art::Model& grass = art.Ground();
-    Shown(surface, "GrassTop", grass, {0, top + 0.02f, z0 - 40.0f});
-    Shown(surface, "GrassFoot", grass, {0, L::kTrackY, z0 + 40.0f});
-    Shown(surface, "Road", art.Road(), {L::kRoadX, L::kTrackY + 0.01f, z0 + 40.0f});
+    // Seen only as a strip at the horizon, so a plain plane does instead of the mottled field.
+    GameObject& plateau = Child(surface, "GrassTop", {0, top + 0.02f, z0 - 50.0f});
+    plateau.AddComponent<engine::MeshFilter>(engine::MeshPrimitives::Plane(2.0f * w, 100.0f, 1, 1));
+    plateau.AddComponent<engine::MeshRenderer>(art.MaterialFor(art::Surface::Grass));
+    // The field and the road in front of the cliff are behind the camera once it is in the bore.
+    culling.AddSection(
+        Shown(surface, "GrassFoot", grass, {0, L::kTrackY, z0 + 40.0f}).GetComponent<engine::MeshRenderer>(),
+        40.0f, 80.0f);
+    culling.AddSection(Shown(surface, "Road", art.Road(), {L::kRoadX, L::kTrackY + 0.01f, z0 + 40.0f})
+                           .GetComponent<engine::MeshRenderer>(),
+                       40.0f, 80.0f);
     // The road disappears into a tunnel of its own.
     auto dark = art::MakeUnlitMaterial("RoadTunnel", Color::FromBytes(30, 26, 36));
     auto concrete = art::MakeLitMaterial("Concrete", Color::FromBytes(196, 198, 206));
@@ -674,9 +687,12 @@ void BuildGameScene(engine::Scene& scene, const GameConfig& config, const GameSc
     // from behind it, over its right shoulder, and lights the faces the player sees.
     light.transform().SetRotation(Quaternion::Euler(50.0f, 160.0f, 0));
 
-    LevelHolder& holder = BuildLevel(scene, config, art);
-    BuildSurface(scene, config, art);
-    BuildRig(scene, config, art, holder);
+    // Nearest first: opaque meshes are drawn in the order they were made, so the rig and the face it cuts
+    // cover the screen before the bore and the cliff behind them are drawn, and the depth test skips
+    // shading most of those.
+    engine::Transform& mover = BuildRig(scene, config, art);
+    BoreCulling& culling = BuildLevel(scene, config, art, mover);
+    BuildSurface(scene, config, art, culling);
     BuildTraffic(scene, config, art, options.seed);
     // Windows before the states: the machine opens the run window while the scene wakes.
     BuildWindows(scene, config, art);

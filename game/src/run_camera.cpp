@@ -1,7 +1,9 @@
 #include <drill/run_camera.h>
 
 #include <engine/core/game_object.h>
+#include <engine/render/camera.h>
 #include <engine/render/render_settings.h>
+#include <engine/render/renderer.h>
 
 namespace drill {
 
@@ -60,6 +62,44 @@ void RunCamera::Place() {
     settings.fogColor = engine::Color::Lerp(airFog, boreFog, blend_);
     settings.fogStartDistance = engine::mathf::Lerp(airFogStart, boreFogStart, blend_);
     settings.fogEndDistance = engine::mathf::Lerp(airFogEnd, boreFogEnd, blend_);
+    // Deep in the bore no sky can show: clear to the fog instead of drawing the sky under everything.
+    if (auto* camera = GetComponent<engine::Camera>()) {
+        const bool inBore = blend_ >= 1.0f;
+        camera->clearFlags = inBore ? engine::CameraClearFlags::SolidColor : engine::CameraClearFlags::Skybox;
+        camera->backgroundColor = inBore ? boreFog : skyColor;
+    }
+}
+
+void BoreCulling::AddSection(engine::Renderer* renderer, float frontOffset, float length) {
+    sections_.push_back({renderer, frontOffset, length});
+}
+
+std::size_t BoreCulling::VisibleCount() const {
+    std::size_t n = 0;
+    for (const Section& s : sections_) {
+        const engine::Renderer* r = s.renderer.Get();
+        n += r != nullptr && r->Enabled() ? 1 : 0;
+    }
+    return n;
+}
+
+void BoreCulling::LateUpdate() {
+    const engine::Transform* rig = rig_.Get();
+    if (rig == nullptr) {
+        return;
+    }
+    const float z = rig->Position().z;
+    for (const Section& s : sections_) {
+        engine::Renderer* r = s.renderer.Get();
+        if (r == nullptr) {
+            continue;
+        }
+        const float front = r->transform().Position().z + s.frontOffset;
+        const bool shown = front > z - ahead && front - s.length < z + behind;
+        if (r->Enabled() != shown) {
+            r->SetEnabled(shown);
+        }
+    }
 }
 
 }  // namespace drill

@@ -6,6 +6,7 @@
 #include <drill/drill_model.h>
 #include <drill/run_camera.h>
 #include <drill/run_windows.h>
+#include <drill/scenery.h>
 
 #include <engine/render/camera.h>
 #include <engine/render/mesh.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -71,6 +73,44 @@ TEST(SceneLook, CameraSettlesBehindTheRigWithTheBoresFog) {
     EXPECT_GT(Vector3::Dot(camera.transform().Forward(), toRig.Normalized()), 0.8f);
     EXPECT_TRUE(Near(fog.fogColor, camera.boreFog));
     EXPECT_NEAR(fog.fogEndDistance, camera.boreFogEnd, 1e-3f);
+}
+
+TEST(SceneLook, BoreSectionsAroundTheCameraAndTheRigAreAlwaysDrawn) {
+    testing::GameWorld g;
+    g.world.Step(2);
+    engine::Transform& mover = *g.Find<DrillContainer>()->MoverTransform();
+    const RunCamera& camera = *g.Find<RunCamera>();
+    const BoreCulling& culling = *g.Find<BoreCulling>();
+    std::vector<engine::MeshRenderer*> bores;
+    for (std::size_t i = 0; i < g.Find<LevelHolder>()->PartCount(); ++i) {
+        bores.push_back(g.Find<LevelHolder>()
+                            ->PartAt(i)
+                            ->transform()
+                            .Find("Bore")
+                            ->gameObject()
+                            .GetComponent<engine::MeshRenderer>());
+    }
+    const float length = g.config->layout.segmentSpacing;
+    g.Find<LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+    std::size_t fewest = bores.size();
+    int frames = 0;
+    WinWindow& win = *g.Find<WinWindow>();
+    while (!win.gameObject().ActiveSelf() && frames++ < 60 * 40) {
+        g.world.Step(1);
+        // What the camera can see: from itself to a little past the face the head cuts.
+        const float nearZ = camera.transform().Position().z, farZ = mover.Position().z - 15.0f;
+        for (engine::MeshRenderer* bore : bores) {
+            const float front = bore->transform().Position().z;
+            if (front > farZ && front - length < nearZ) {
+                ASSERT_TRUE(bore->Enabled())
+                    << "a section in view is off at frame " << frames << ", rig at z " << mover.Position().z
+                    << ", section front " << front;
+            }
+        }
+        fewest = std::min(fewest, culling.VisibleCount());
+    }
+    EXPECT_TRUE(win.gameObject().ActiveSelf()) << "the run did not end";
+    EXPECT_LT(fewest, bores.size() + 2) << "nothing was ever culled";
 }
 
 // Every mesh under `t`, the object itself included.

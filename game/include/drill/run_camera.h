@@ -8,11 +8,17 @@
 //
 // Ownership: RunCamera is a component owned by its GameObject; the followed transform is a borrowed
 // WeakRef (a destroyed target leaves the camera where it is). It writes the fog of
-// engine::RenderSettings::Current() every frame.
+// engine::RenderSettings::Current() and its camera's clear mode every frame.
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>
 #include <engine/math.h>
+
+#include <vector>
+
+namespace engine {
+class Renderer;
+}
 
 namespace drill {
 
@@ -54,6 +60,7 @@ class RunCamera : public engine::Component {
     float lateralDistance = 18.0f;
     float blendDistance = 30.0f;
 
+    engine::Color skyColor = engine::Color::FromBytes(70, 150, 235);  // the camera's background outside
     engine::Color airFog = engine::Color::FromBytes(190, 226, 250);
     float airFogStart = 30.0f;
     float airFogEnd = 140.0f;
@@ -81,6 +88,37 @@ class RunCamera : public engine::Component {
     engine::WeakRef<engine::Transform> target_;
     float startZ_ = 0.0f;
     float blend_ = 0.0f;
+};
+
+// Draws only the pieces along the run that can show: a bore section or a patch of the surface wholly
+// behind the camera, or far beyond the earth face that closes the bore ahead of the rig, is switched off
+// (software renderers pay for every triangle sent, seen or not). Runs after the camera has moved.
+//
+// Ownership: a component on the level; the rig and the sections' renderers are borrowed WeakRefs.
+class BoreCulling : public engine::Component {
+  public:
+    // A piece spanning z from its object's world z + `frontOffset` down `length` units, drawn by
+    // `renderer`.
+    void AddSection(engine::Renderer* renderer, float frontOffset, float length);
+    void SetRig(engine::Transform* rig) { rig_ = rig; }
+
+    // Shown while a section overlaps [rig z - ahead, rig z + behind].
+    float ahead = 30.0f;
+    float behind = 12.0f;
+
+    std::size_t VisibleCount() const;
+
+  protected:
+    void LateUpdate() override;
+
+  private:
+    struct Section {
+        engine::WeakRef<engine::Renderer> renderer;
+        float frontOffset;  // the section's front relative to its object's world z
+        float length;
+    };
+    std::vector<Section> sections_;
+    engine::WeakRef<engine::Transform> rig_;
 };
 
 }  // namespace drill
