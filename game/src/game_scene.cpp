@@ -184,6 +184,9 @@ engine::Transform& BuildRig(engine::Scene& scene, const GameConfig& config, art:
     animation.Container = box.AddComponent<engine::Animator>(RigController("Container", false));
     animation.Cart = cart.AddComponent<engine::Animator>(RigController("Cart", false));
     animation.Arc = arc.AddComponent<engine::Animator>(RigController("Arc", true));
+    for (GameObject* part : {&box, &arc}) {
+        part->AddComponent<RigJudder>();
+    }
     animation.ArcSpeedMultiplyer = config.rig.arcSpeedMultiplyer;
     animation.EarthSpeedMultiplyer = config.rig.earthSpeedMultiplyer;
 

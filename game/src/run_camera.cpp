@@ -1,9 +1,15 @@
 #include <drill/run_camera.h>
 
 #include <engine/core/game_object.h>
+#include <engine/render/animator.h>
 #include <engine/render/camera.h>
 #include <engine/render/render_settings.h>
+
+#include <drill/drill_model.h>
+#include <drill/scenery.h>
+
 #include <engine/render/renderer.h>
+#include <cmath>
 
 namespace drill {
 
@@ -100,6 +106,31 @@ void BoreCulling::LateUpdate() {
             r->SetEnabled(shown);
         }
     }
+}
+
+void RigJudder::Start() {
+    rest_ = transform().LocalPosition();
+    const engine::Animator* animator = GetComponent<engine::Animator>();
+    hasSpeed_ = animator != nullptr && animator->HasParameter(DrillAnimatorController::Animation_Speed);
+}
+
+void RigJudder::Update() {
+    const engine::Animator* animator = GetComponent<engine::Animator>();
+    const bool running = animator != nullptr && animator->GetBool(DrillAnimatorController::Animation_Run);
+    if (!running) {
+        if (shaking_) {
+            shaking_ = false;
+            transform().SetLocalPosition(rest_);
+        }
+        return;
+    }
+    shaking_ = true;
+    const float speed = hasSpeed_ ? animator->GetFloat(DrillAnimatorController::Animation_Speed) : 0.0f;
+    phase_ += FrameDeltaTime() * frequency * (1.0f + std::fabs(speed)) * 6.2831853f;
+    if (phase_ > 6.2831853f) {
+        phase_ = std::fmod(phase_, 6.2831853f);
+    }
+    transform().SetLocalPosition(rest_ + Vector3{0, amplitude * std::sin(phase_), 0});
 }
 
 }  // namespace drill

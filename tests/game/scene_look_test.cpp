@@ -113,6 +113,25 @@ TEST(SceneLook, BoreSectionsAroundTheCameraAndTheRigAreAlwaysDrawn) {
     EXPECT_LT(fewest, bores.size() + 2) << "nothing was ever culled";
 }
 
+TEST(SceneLook, RigPartsJudderWhileDrillingAndSettleWhenStopped) {
+    testing::GameWorld g;
+    g.world.Step(2);
+    engine::Transform& box = *g.Find<DrillContainer>()->MoverTransform()->Find("Container");
+    const Vector3 rest = box.LocalPosition();
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    window.SpeedSlider()->SetValue(1.0f);
+    float most = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        g.world.Step(1);
+        most = std::max(most, (box.LocalPosition() - rest).Magnitude());
+    }
+    EXPECT_GT(most, 0.01f) << "the container sits still while the rig drills";
+    EXPECT_LT(most, 0.1f);
+    window.SpeedSlider()->SetValue(0.0f);
+    g.world.Step(2);
+    EXPECT_TRUE(Vector3::Near(box.LocalPosition(), rest));
+}
+
 // Every mesh under `t`, the object itself included.
 void MeshesUnder(const engine::Transform& t, std::set<const engine::Mesh*>& out) {
     if (const auto* filter = t.gameObject().GetComponent<engine::MeshFilter>();

@@ -121,4 +121,24 @@ class BoreCulling : public engine::Component {
     engine::WeakRef<engine::Transform> rig_;
 };
 
+// Makes a rig part judder while its animator runs ("IsRuning"), faster with the animator's "Speed" when it
+// has one, so the machine looks at work; at rest the part is back where it was built.
+//
+// Ownership: a component next to the part's Animator, which it reads each frame.
+class RigJudder : public engine::Component {
+  public:
+    float amplitude = 0.035f;  // world units, up and down
+    float frequency = 9.0f;    // judders per second at speed 0
+
+  protected:
+    void Start() override;
+    void Update() override;
+
+  private:
+    engine::Vector3 rest_{};
+    float phase_ = 0.0f;
+    bool shaking_ = false;
+    bool hasSpeed_ = false;
+};
+
 }  // namespace drill
