@@ -8,6 +8,7 @@
 
 #include <drill/art/art_kit.h>
 #include <drill/art/materials.h>
+#include <drill/art/mesh_builder.h>
 #include <drill/art/palette.h>
 
 #include <fw/app/core_manager.h>
@@ -265,6 +266,41 @@ BoreCulling& BuildLevel(engine::Scene& scene, const GameConfig& config, art::Art
     return culling;
 }
 
+// Trees and boulders round the cliff, all in one mesh coloured per vertex, so they cost one draw.
+std::shared_ptr<engine::Mesh> MakeProps(float top) {
+    art::MeshBuilder b;
+    const Color bark = Color::FromBytes(122, 84, 56);
+    const Color leaves[] = {art::palette::kGrass, art::palette::kGrassDark, Color::FromBytes(150, 206, 80)};
+    auto tree = [&](float x, float y, float z, float size, int shade) {
+        b.PushFrame({x, y, z}, {}, {size, size, size});
+        b.Cylinder(0.22f, 0.16f, 0.0f, 1.4f, 6, bark);
+        b.Sphere({0, 2.0f, 0}, 1.05f, 10, leaves[shade % 3]);
+        b.Sphere({0.45f, 2.7f, 0.1f}, 0.7f, 8, leaves[(shade + 1) % 3]);
+        b.PopFrame();
+    };
+    auto boulder = [&](float x, float y, float z, Vector3 size) {
+        b.PushFrame({x, y, z}, Quaternion::Euler(0, x * 37.0f, 0), size);
+        b.Sphere({}, 1.0f, 7, art::palette::kRock);
+        b.PopFrame();
+    };
+    // Along the cliff's top edge, clear of the mouth, where they stand against the sky.
+    const float ridge[][3] = {{-8.5f, -2.5f, 1.2f}, {-5.0f, -6.0f, 1.0f},  {5.8f, -3.0f, 1.1f},
+                              {9.5f, -5.5f, 1.3f},  {-16.0f, -3.0f, 1.2f}, {17.0f, -3.0f, 1.2f}};
+    int shade = 0;
+    for (const auto& t : ridge) {
+        tree(t[0], top, t[1], t[2], shade++);
+    }
+    // On the field before the cliff, away from the road and the rig's way in.
+    const float field[][3] = {{-7.0f, 3.0f, 1.0f}, {-8.5f, 10.0f, 1.2f}, {16.0f, 4.0f, 1.2f}};
+    for (const auto& t : field) {
+        tree(t[0], L::kTrackY, t[1], t[2], shade++);
+    }
+    boulder(-6.6f, L::kTrackY, 1.4f, {1.1f, 0.7f, 0.9f});
+    boulder(-13.0f, L::kTrackY, 3.0f, {0.7f, 0.45f, 0.6f});
+    boulder(6.3f, L::kTrackY, 1.8f, {0.8f, 0.5f, 0.7f});
+    return b.Build("Props");
+}
+
 // The open air at the start: a cliff with the bore's mouth and a road tunnel, grass on top and at its
 // foot, the road along the foot.
 void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& art, BoreCulling& culling) {
@@ -304,6 +340,11 @@ void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
     culling.AddSection(Shown(surface, "Road", art.Road(), {L::kRoadX, L::kTrackY + 0.01f, z0 + 40.0f})
                            .GetComponent<engine::MeshRenderer>(),
                        40.0f, 80.0f);
+    GameObject& props = Child(surface, "Props", {0, 0, z0});
+    props.AddComponent<engine::MeshFilter>(MakeProps(top));
+    auto& propsRenderer =
+        props.AddComponent<engine::MeshRenderer>(art::MakeLitMaterial("Props", Color::White()));
+    culling.AddSection(&propsRenderer, 25.0f, 40.0f);
     // The road disappears into a tunnel of its own.
     auto dark = art::MakeUnlitMaterial("RoadTunnel", Color::FromBytes(30, 26, 36));
     auto concrete = art::MakeLitMaterial("Concrete", Color::FromBytes(196, 198, 206));
@@ -559,6 +600,22 @@ void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const Game
     GameObject& root = WindowRoot(scene, manager, "WinWindow");
     auto& window = root.AddComponent<WinWindow>();
     Fill(Rect(root.transform(), "Dim", {0, 0}, {1, 1}), Color::FromBytes(16, 12, 32, 150), false);
+
+    // Confetti over the dimmed scene, in the kit's cheerful paints.
+    const Color paints[] = {art::palette::kCarPaints[0], art::palette::kCarPaints[1], art::palette::kRigPaint,
+                            art::palette::kCarPaints[3], art::palette::kCarPaints[4]};
+    for (int i = 0; i < 22; ++i) {
+        // Scattered by a fixed hash, above the card and a few below it.
+        const std::uint32_t h = (static_cast<std::uint32_t>(i) + 1u) * 2654435761u;
+        const float u = static_cast<float>((h >> 6) & 1023u) / 1023.0f;
+        const float v = static_cast<float>((h >> 19) & 1023u) / 1023.0f;
+        const float x = 0.04f + 0.92f * u;
+        const float y = i % 4 == 3 ? 0.06f + 0.2f * v : 0.72f + 0.22f * v;
+        GameObject& bit = Rect(root.transform(), "Confetti" + std::to_string(i), {x, y}, {x, y});
+        static_cast<RectTransform&>(bit.transform()).SetSizeDelta({i % 3 == 0 ? 34.0f : 22.0f, 46.0f});
+        bit.transform().SetLocalRotation(Quaternion::Euler(0, 0, static_cast<float>((i * 47) % 180)));
+        Shape(bit, kRounded, paints[i % 5], false);
+    }
 
     const Vector2 cardMin{0.08f, 0.3f}, cardMax{0.92f, 0.7f};
     DropShadow(root.transform(), "Card", cardMin, cardMax, kRounded, c::kShadow, 14.0f);

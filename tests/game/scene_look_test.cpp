@@ -98,7 +98,7 @@ TEST(SceneLook, BoreSectionsAroundTheCameraAndTheRigAreAlwaysDrawn) {
     while (!win.gameObject().ActiveSelf() && frames++ < 60 * 40) {
         g.world.Step(1);
         // What the camera can see: from itself to a little past the face the head cuts.
-        const float nearZ = camera.transform().Position().z, farZ = mover.Position().z - 15.0f;
+        const float nearZ = camera.transform().Position().z, farZ = mover.Position().z - 20.0f;
         for (engine::MeshRenderer* bore : bores) {
             const float front = bore->transform().Position().z;
             if (front > farZ && front - length < nearZ) {

@@ -103,7 +103,7 @@ class BoreCulling : public engine::Component {
     void SetRig(engine::Transform* rig) { rig_ = rig; }
 
     // Shown while a section overlaps [rig z - ahead, rig z + behind].
-    float ahead = 30.0f;
+    float ahead = 24.0f;
     float behind = 12.0f;
 
     std::size_t VisibleCount() const;
