@@ -337,18 +337,18 @@ void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
     culling.AddSection(
         Shown(surface, "GrassFoot", grass, {0, L::kTrackY, z0 + 40.0f}).GetComponent<engine::MeshRenderer>(),
         40.0f, 80.0f);
-    culling.AddSection(Shown(surface, "Road", art.Road(), {L::kRoadX, L::kTrackY + 0.01f, z0 + 40.0f})
-                           .GetComponent<engine::MeshRenderer>(),
-                       40.0f, 80.0f);
     GameObject& props = Child(surface, "Props", {0, 0, z0});
     props.AddComponent<engine::MeshFilter>(MakeProps(top));
     auto& propsRenderer =
         props.AddComponent<engine::MeshRenderer>(art::MakeLitMaterial("Props", Color::White()));
     culling.AddSection(&propsRenderer, 25.0f, 40.0f);
-    // The road disappears into a tunnel of its own.
+    // The road runs between the launcher's two ends (one lane each way), into its tunnel at the cliff.
+    const float rx = 0.5f * (config.carLauncher.left.x + config.carLauncher.right.x), ry = L::kTrackY;
+    culling.AddSection(
+        Shown(surface, "Road", art.Road(), {rx, ry + 0.01f, z0 + 40.0f}).GetComponent<engine::MeshRenderer>(),
+        40.0f, 80.0f);
     auto dark = art::MakeUnlitMaterial("RoadTunnel", Color::FromBytes(30, 26, 36));
     auto concrete = art::MakeLitMaterial("Concrete", Color::FromBytes(196, 198, 206));
-    const float rx = L::kRoadX, ry = L::kTrackY;
     Block(surface, "RoadTunnel", cube, dark, {rx - 3.4f, ry, z0 + 0.06f}, {rx + 3.4f, ry + 4.2f, z0 + 0.12f});
     Block(surface, "RoadTunnelLeft", cube, concrete, {rx - 4.0f, ry, z0 + 0.6f}, {rx - 3.4f, ry + 4.2f, z0});
     Block(surface, "RoadTunnelRight", cube, concrete, {rx + 3.4f, ry, z0 + 0.6f}, {rx + 4.0f, ry + 4.2f, z0});

@@ -39,7 +39,6 @@ struct SceneLayout {
     static constexpr float kPortalHalf = 4.6f;
     static constexpr float kCliffTop = 10.5f;
     static constexpr float kCliffHalfWidth = 40.0f;
-    static constexpr float kRoadX = 11.0f;
 };
 
 // One camera placement, relative to the followed object.
