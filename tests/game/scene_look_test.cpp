@@ -44,9 +44,11 @@ TEST(SceneLook, CameraGoesFromTheOpenAirThroughTheMouthIntoTheBoreWithoutTouchin
             continue;
         }
         wentIn = true;
-        // Near the cliff face the camera must be in the square opening; beyond it, in the bore.
-        EXPECT_LT(std::fabs(eye.x), L::kPortalHalf - 0.5f) << "in the cliff at travel " << travel;
-        EXPECT_LT(eye.y, L::kShaftAxisY + L::kPortalHalf - 0.5f) << "in the cliff at travel " << travel;
+        // Through the cliff face the camera must pass the square opening; beyond it, stay in the bore.
+        if (eye.z > portal - 1.0f) {
+            EXPECT_LT(std::fabs(eye.x), L::kPortalHalf - 0.5f) << "in the cliff at travel " << travel;
+            EXPECT_LT(eye.y, L::kShaftAxisY + L::kPortalHalf - 0.5f) << "in the cliff at travel " << travel;
+        }
         EXPECT_LT(fromAxis, L::kShaftRadius - 0.5f) << "in the bore's wall at travel " << travel;
     }
     EXPECT_TRUE(wasOutside) << "the run should open on the surface";
