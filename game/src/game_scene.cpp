@@ -170,7 +170,12 @@ DrillType& BuildHead(GameObject& rotatorObject, const DrillHeadConfig& head, art
     return *type;
 }
 
-engine::Transform& BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
+struct RigParts {
+    engine::Transform* mover;
+    engine::Transform* camera;
+};
+
+RigParts BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
     const art::RigLayout& layout = art.Layout();
     GameObject& rig = scene.CreateGameObject("Rig");
     auto& container = rig.AddComponent<DrillContainer>();
@@ -239,17 +244,18 @@ engine::Transform& BuildRig(engine::Scene& scene, const GameConfig& config, art:
     cam.farClipPlane = 220.0f;
     cam.backgroundColor = art.SceneLook().background;
     camera.AddComponent<RunCamera>().Follow(&mover.transform(), config.rig.startPosition.z);
-    return mover.transform();
+    return {&mover.transform(), &camera.transform()};
 }
 
 // Ground segments: each a section of the bore, recycled ahead of the rig by the holder.
 BoreCulling& BuildLevel(engine::Scene& scene, const GameConfig& config, art::ArtKit& art,
-                        engine::Transform& mover) {
+                        const RigParts& rig) {
     GameObject& level = scene.CreateGameObject("Level");
     auto& holder = level.AddComponent<LevelHolder>();
-    holder.SetDrill(&mover);
+    holder.SetDrill(rig.mover);
     auto& culling = level.AddComponent<BoreCulling>();
-    culling.SetRig(&mover);
+    culling.SetRig(rig.mover);
+    culling.SetViewer(rig.camera);
     std::vector<LevelPart*> parts;
     const LevelLayoutConfig& layout = config.layout;
     const float length = art.Options().shaft.length;
@@ -341,7 +347,7 @@ void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
     props.AddComponent<engine::MeshFilter>(MakeProps(top));
     auto& propsRenderer =
         props.AddComponent<engine::MeshRenderer>(art::MakeLitMaterial("Props", Color::White()));
-    culling.AddSection(&propsRenderer, 25.0f, 40.0f);
+    culling.AddSection(&propsRenderer, 25.0f, 26.0f);
     // The road runs between the launcher's two ends (one lane each way), into its tunnel at the cliff.
     const float rx = 0.5f * (config.carLauncher.left.x + config.carLauncher.right.x), ry = L::kTrackY;
     culling.AddSection(
@@ -354,6 +360,17 @@ void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
     Block(surface, "RoadTunnelRight", cube, concrete, {rx + 3.4f, ry, z0 + 0.6f}, {rx + 4.0f, ry + 4.2f, z0});
     Block(surface, "RoadTunnelTop", cube, concrete, {rx - 4.3f, ry + 4.2f, z0 + 0.7f},
           {rx + 4.3f, ry + 5.0f, z0});
+    // The rest shows only from the open air: give each the span of the cliff's face.
+    for (std::size_t i = 0; i < surface.transform().ChildCount(); ++i) {
+        engine::Transform& piece = *surface.transform().GetChild(i);
+        const std::string& name = piece.gameObject().Name();
+        if (name == "GrassFoot" || name == "Road" || name == "Props") {
+            continue;
+        }
+        if (auto* renderer = piece.gameObject().GetComponent<engine::MeshRenderer>()) {
+            culling.AddSection(renderer, z0 + 1.0f - piece.Position().z, 2.0f);
+        }
+    }
 }
 
 engine::Recipe CarRecipe(const CarTemplateConfig& car, art::CarKind kind, art::ArtKit& art) {
@@ -750,8 +767,8 @@ void BuildGameScene(engine::Scene& scene, const GameConfig& config, const GameSc
     // Nearest first: opaque meshes are drawn in the order they were made, so the rig and the face it cuts
     // cover the screen before the bore and the cliff behind them are drawn, and the depth test skips
     // shading most of those.
-    engine::Transform& mover = BuildRig(scene, config, art);
-    BoreCulling& culling = BuildLevel(scene, config, art, mover);
+    const RigParts rig = BuildRig(scene, config, art);
+    BoreCulling& culling = BuildLevel(scene, config, art, rig);
     BuildSurface(scene, config, art, culling);
     BuildTraffic(scene, config, art, options.seed);
     // Windows before the states: the machine opens the run window while the scene wakes.

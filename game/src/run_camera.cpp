@@ -95,13 +95,15 @@ void BoreCulling::LateUpdate() {
         return;
     }
     const float z = rig->Position().z;
+    const engine::Transform* viewer = viewer_.Get();
+    const float nearest = (viewer != nullptr ? viewer->Position().z : z) + behind;
     for (const Section& s : sections_) {
         engine::Renderer* r = s.renderer.Get();
         if (r == nullptr) {
             continue;
         }
         const float front = r->transform().Position().z + s.frontOffset;
-        const bool shown = front > z - ahead && front - s.length < z + behind;
+        const bool shown = front > z - ahead && front - s.length < nearest;
         if (r->Enabled() != shown) {
             r->SetEnabled(shown);
         }

@@ -77,7 +77,7 @@ TEST(SceneLook, CameraSettlesBehindTheRigWithTheBoresFog) {
     EXPECT_NEAR(fog.fogEndDistance, camera.boreFogEnd, 1e-3f);
 }
 
-TEST(SceneLook, BoreSectionsAroundTheCameraAndTheRigAreAlwaysDrawn) {
+TEST(SceneLook, PiecesInViewAreDrawnAndThoseOutOfViewAreNot) {
     testing::GameWorld g;
     g.world.Step(2);
     engine::Transform& mover = *g.Find<DrillContainer>()->MoverTransform();
@@ -92,6 +92,15 @@ TEST(SceneLook, BoreSectionsAroundTheCameraAndTheRigAreAlwaysDrawn) {
                             ->gameObject()
                             .GetComponent<engine::MeshRenderer>());
     }
+    // The open-air pieces: the cliff, its frames, the field, the road, the trees.
+    std::vector<engine::MeshRenderer*> surface;
+    g.scene->FindObjectsOfType<engine::MeshRenderer>(surface, true);
+    std::erase_if(surface, [](engine::MeshRenderer* r) {
+        const engine::Transform* parent = r->transform().Parent();
+        return parent == nullptr || parent->gameObject().Name() != "Surface";
+    });
+    ASSERT_GT(surface.size(), 5u);
+    const float portal = L::PortalZ(g.config->layout.firstSegmentZ);
     const float length = g.config->layout.segmentSpacing;
     g.Find<LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
     std::size_t fewest = bores.size();
@@ -109,10 +118,19 @@ TEST(SceneLook, BoreSectionsAroundTheCameraAndTheRigAreAlwaysDrawn) {
                     << ", section front " << front;
             }
         }
+        if (nearZ > portal + 0.5f) {
+            for (engine::MeshRenderer* piece : surface) {
+                ASSERT_TRUE(piece->Enabled())
+                    << piece->gameObject().Name() << " is off while the camera is outside";
+            }
+        }
         fewest = std::min(fewest, culling.VisibleCount());
     }
     EXPECT_TRUE(win.gameObject().ActiveSelf()) << "the run did not end";
-    EXPECT_LT(fewest, bores.size() + 2) << "nothing was ever culled";
+    EXPECT_LT(fewest, bores.size()) << "never fewer sections drawn than the level has";
+    for (engine::MeshRenderer* piece : surface) {
+        EXPECT_FALSE(piece->Enabled()) << piece->gameObject().Name() << " is drawn deep in the bore";
+    }
 }
 
 TEST(SceneLook, RigPartsJudderWhileDrillingAndSettleWhenStopped) {

@@ -89,21 +89,26 @@ class RunCamera : public engine::Component {
     float blend_ = 0.0f;
 };
 
-// Draws only the pieces along the run that can show: a bore section or a patch of the surface wholly
+// Draws only the pieces along the run that can show: a bore section or a piece of the surface wholly
 // behind the camera, or far beyond the earth face that closes the bore ahead of the rig, is switched off
-// (software renderers pay for every triangle sent, seen or not). Runs after the camera has moved.
+// (software renderers pay for every triangle sent, seen or not). A piece seen only from the open air is
+// given the span of its face at the cliff, so it goes once the camera is through the mouth. Uses the
+// camera's place of the frame before, well inside the margin.
 //
-// Ownership: a component on the level; the rig and the sections' renderers are borrowed WeakRefs.
+// Ownership: a component on the level; the rig, the camera and the pieces' renderers are borrowed
+// WeakRefs.
 class BoreCulling : public engine::Component {
   public:
     // A piece spanning z from its object's world z + `frontOffset` down `length` units, drawn by
     // `renderer`.
     void AddSection(engine::Renderer* renderer, float frontOffset, float length);
     void SetRig(engine::Transform* rig) { rig_ = rig; }
+    void SetViewer(engine::Transform* viewer) { viewer_ = viewer; }
 
-    // Shown while a section overlaps [rig z - ahead, rig z + behind].
+    // Shown while a piece overlaps [rig z - ahead, viewer z + behind] (the rig's z + behind without a
+    // viewer).
     float ahead = 24.0f;
-    float behind = 12.0f;
+    float behind = 2.0f;
 
     std::size_t VisibleCount() const;
 
@@ -118,6 +123,7 @@ class BoreCulling : public engine::Component {
     };
     std::vector<Section> sections_;
     engine::WeakRef<engine::Transform> rig_;
+    engine::WeakRef<engine::Transform> viewer_;
 };
 
 // Makes a rig part judder while its animator runs ("IsRuning"), faster with the animator's "Speed" when it
