@@ -14,10 +14,6 @@
 #include <vector>
 
 namespace platform::desktop {
-namespace {
-
-// The GL driver keeps allocations reachable only from its own data; SDL unloads it when the context
-// goes, after which a leak checker sees them as lost. Keeping every loaded library mapped avoids that.
 void KeepLoadedLibrariesMapped() {
     std::vector<std::string> names;
     dl_iterate_phdr(
@@ -32,8 +28,6 @@ void KeepLoadedLibrariesMapped() {
         dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
 }
-
-}  // namespace
 
 bool RenderFrame(engine::SceneManager& scenes, int width, int height, Image& frame, std::string& error,
                  const SceneRenderer::SpriteResolver& sprites) {

@@ -13,9 +13,7 @@
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
 #include <platform/desktop/desktop_backend.h>
-
-#include <dlfcn.h>
-#include <link.h>
+#include <platform/desktop/gl_window.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,23 +30,6 @@ using drill::art::ArtKit;
 using engine::GameObject;
 using engine::Quaternion;
 using engine::Vector3;
-
-// Mesa keeps driver allocations until exit and SDL unloads the GL libraries when it stops; keeping every
-// loaded module mapped keeps those blocks reachable, so the leak checker still watches our own code.
-void PinLoadedLibraries() {
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-                static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
-            }
-            return 0;
-        },
-        &names);
-    for (const auto& name : names) {
-        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
 
 GameObject& Show(engine::Scene& scene, const char* name, const drill::art::Model& model, Vector3 position,
                  engine::Transform* parent = nullptr) {
@@ -132,7 +113,7 @@ TEST(ArtRender, ShowcaseRendersOffScreenToAPng) {
     if (!backend) {
         GTEST_SKIP() << "no GL context can be created here: " << error;
     }
-    PinLoadedLibraries();
+    platform::desktop::KeepLoadedLibrariesMapped();
     engine::RenderSettings::Reset();
     {
         ArtKit art;

@@ -86,4 +86,9 @@ class GlWindow {
 // True when the process has a display to open a real window on.
 bool HasDisplay();
 
+// The GL driver keeps allocations reachable only from its own data, and SDL unloads the driver when the
+// last context goes; a leak checker then reports them as lost. Keeping every library loaded so far mapped
+// avoids that. Programs that make and drop GL contexts under a leak checker call it once a context exists.
+void KeepLoadedLibrariesMapped();
+
 }  // namespace platform::desktop
