@@ -6,11 +6,10 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config git
-    nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev libstb-dev
+    nlohmann-json3-dev libspdlog-dev libcli11-dev libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
-    fonts-dejavu-core xvfb xauth xdotool
+    fonts-dejavu-core xvfb xauth
 )
 
 missing=()
