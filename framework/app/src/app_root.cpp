@@ -121,10 +121,7 @@ void BuildVictoryEffect(engine::Scene& scene) {
 
 AppRoot::AppRoot(engine::Player& player, AppRootOptions options)
     : player_(&player), options_(std::move(options)) {
-    tweenHook_ = player.AddFrameHook(engine::FramePhase::Tweens, [this] {
-        const engine::Time& time = player_->GetTime();
-        tweens_.Update(time.DeltaTime(), time.UnscaledDeltaTime());
-    });
+    tweens_.Attach(player);
     eventSystem_ = std::make_unique<engine::ui::EventSystem>(player);
 
     resources_.RegisterTemplate(ProjectServicesInstaller::kMonoEventsBroadcasterResource,
@@ -154,7 +151,6 @@ AppRoot::~AppRoot() {
     player_->Shutdown();
     context_.reset();
     eventSystem_.reset();
-    player_->RemoveFrameHook(tweenHook_);
 }
 
 void AppRoot::RegisterScenes() {

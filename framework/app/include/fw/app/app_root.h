@@ -61,7 +61,6 @@ class AppRoot {
     engine::TweenManager tweens_;
     std::unique_ptr<engine::ui::EventSystem> eventSystem_;
     std::unique_ptr<engine::di::ProjectContext> context_;
-    engine::Player::HookId tweenHook_ = 0;
 };
 
 }  // namespace fw::app
