@@ -31,6 +31,19 @@ class PanelWindow : public fw::ui::WindowController {};
 class DialogWindow : public fw::ui::WindowController {};
 class ToastWindow : public fw::ui::WindowController {};
 
+// The timed loop of the frame benchmarks: one world step per iteration, reported with its heap
+// allocations per frame.
+void StepFramesCountingAllocations(benchmark::State& state, platform::headless::TestWorld& world) {
+    const std::uint64_t before = test_support::AllocationCount();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        world.Step();
+        ++frames;
+    }
+    state.counters["allocs/frame"] = static_cast<double>(test_support::AllocationCount() - before) /
+                                     static_cast<double>(frames > 0 ? frames : 1);
+}
+
 template <class W>
 void AddWindow(Scene& scene, engine::Transform& parent, const std::string& name, int cells) {
     GameObject& object = engine::ui::CreateUiObject(scene, name, &parent);
@@ -67,14 +80,7 @@ void BM_ManagedWindowsFrameWithHeldTouch(benchmark::State& state) {
     manager->Show<ToastWindow>();
     world.Touch(0, {540.0f, 960.0f}, engine::TouchPhase::Began);  // on a cell: never an outside tap
     world.Step(5);
-    const std::uint64_t before = test_support::AllocationCount();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        world.Step();
-        ++frames;
-    }
-    state.counters["allocs/frame"] = static_cast<double>(test_support::AllocationCount() - before) /
-                                     static_cast<double>(frames > 0 ? frames : 1);
+    StepFramesCountingAllocations(state, world);
     state.counters["open"] = static_cast<double>(manager->Count());
 }
 BENCHMARK(BM_ManagedWindowsFrameWithHeldTouch);
@@ -117,14 +123,7 @@ void BM_StateMachineFrame(benchmark::State& state) {
     machine->ActivateState<NumberedState<4>>()->trigger = 0.05f;
     machine->ActivateState<NumberedState<6>>();
     world.Step(5);
-    const std::uint64_t before = test_support::AllocationCount();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        world.Step();
-        ++frames;
-    }
-    state.counters["allocs/frame"] = static_cast<double>(test_support::AllocationCount() - before) /
-                                     static_cast<double>(frames > 0 ? frames : 1);
+    StepFramesCountingAllocations(state, world);
 }
 BENCHMARK(BM_StateMachineFrame);
 
