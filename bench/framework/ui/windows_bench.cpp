@@ -16,10 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <test_support/alloc_counter.h>
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
