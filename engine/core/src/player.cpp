@@ -5,21 +5,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "guarded.h"
+
 namespace engine {
 
 namespace {
 Player* g_current = nullptr;
-
-template <typename Fn>
-void Guarded(std::string_view what, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        log::Error(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        log::Error(std::string(what) + " failed with an unknown exception");
-    }
-}
+using detail::Guarded;
 }  // namespace
 
 std::string_view ToString(FramePhase phase) {

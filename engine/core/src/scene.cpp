@@ -5,20 +5,13 @@
 #include <exception>
 #include <stdexcept>
 
+#include "guarded.h"
+
 namespace engine {
 
 namespace {
 
-template <typename Fn>
-void Guarded(std::string_view what, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        log::Error(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        log::Error(std::string(what) + " failed with an unknown exception");
-    }
-}
+using detail::Guarded;
 
 // Appends rather than `"'" + name + "'"`, which trips a false -Wrestrict in GCC 12 at -O2.
 std::string Quoted(std::string_view name) {
