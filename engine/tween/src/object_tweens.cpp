@@ -8,23 +8,13 @@
 #include <engine/ui/rect_transform.h>
 
 #include "engine/tween/tween.h"
+#include "pack.h"
 
 namespace engine {
 
 namespace {
 
-TweenValue Pack(float f) {
-    return {{f, 0, 0, 0}};
-}
-TweenValue Pack(Vector2 v) {
-    return {{v.x, v.y, 0, 0}};
-}
-TweenValue Pack(Vector3 v) {
-    return {{v.x, v.y, v.z, 0}};
-}
-TweenValue Pack(Color c) {
-    return {{c.r, c.g, c.b, c.a}};
-}
+using detail::Pack;
 
 template <typename T>
 TweenManager::AliveCheck AliveOf(const WeakRef<T>& ref) {

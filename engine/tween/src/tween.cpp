@@ -1,4 +1,5 @@
 #include "engine/tween/tween.h"
+#include "pack.h"
 
 #include <stdexcept>
 #include <utility>
@@ -327,18 +328,7 @@ const void* TweenHandle::Tag() const {
 // ---- TweenManager ----
 
 namespace {
-TweenValue Pack(float f) {
-    return {{f, 0, 0, 0}};
-}
-TweenValue Pack(Vector2 v) {
-    return {{v.x, v.y, 0, 0}};
-}
-TweenValue Pack(Vector3 v) {
-    return {{v.x, v.y, v.z, 0}};
-}
-TweenValue Pack(Color c) {
-    return {{c.r, c.g, c.b, c.a}};
-}
+using detail::Pack;
 
 template <typename T>
 std::function<TweenValue()> PackGetter(std::function<T()> getter) {
