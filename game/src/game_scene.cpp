@@ -429,12 +429,7 @@ constexpr const char* kRound = "builtin/round";
 constexpr const char* kGlow = "builtin/soft";
 
 GameObject& Rect(engine::Transform& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax) {
-    GameObject& object = engine::ui::CreateUiObject(name, parent);
-    auto& rect = static_cast<RectTransform&>(object.transform());
-    rect.SetAnchors(anchorMin, anchorMax);
-    rect.SetSizeDelta({0, 0});
-    rect.SetAnchoredPosition({0, 0});
-    return object;
+    return engine::ui::CreateUiObject(name, parent, anchorMin, anchorMax);
 }
 
 engine::ui::Image& Fill(GameObject& object, Color color, bool raycast) {

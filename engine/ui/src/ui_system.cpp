@@ -320,4 +320,14 @@ GameObject& CreateUiObject(std::string name, Transform& parent) {
     return CreateUiObject(parent.gameObject().GetScene(), std::move(name), &parent);
 }
 
+GameObject& CreateUiObject(std::string name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
+                           Vector2 sizeDelta) {
+    GameObject& object = CreateUiObject(std::move(name), parent);
+    auto& rect = static_cast<RectTransform&>(object.transform());
+    rect.SetAnchors(anchorMin, anchorMax);
+    rect.SetSizeDelta(sizeDelta);
+    rect.SetAnchoredPosition({0, 0});
+    return object;
+}
+
 }  // namespace engine::ui

@@ -35,17 +35,6 @@ engine::ui::Canvas& MakeCanvas(engine::Scene& scene, const std::string& name) {
     return canvas;
 }
 
-// A child rectangle placed by anchors (fractions of the parent) and an offset size in pixels.
-engine::GameObject& MakeRect(engine::Transform& parent, const std::string& name, Vector2 anchorMin,
-                             Vector2 anchorMax, Vector2 sizeDelta = {0, 0}) {
-    engine::GameObject& object = engine::ui::CreateUiObject(name, parent);
-    auto& rect = static_cast<RectTransform&>(object.transform());
-    rect.SetAnchors(anchorMin, anchorMax);
-    rect.SetSizeDelta(sizeDelta);
-    rect.SetAnchoredPosition({0, 0});
-    return object;
-}
-
 engine::ui::Image& AddImage(engine::GameObject& object, Color color) {
     auto& image = object.AddComponent<engine::ui::Image>();
     image.SetColor(color);
@@ -55,7 +44,7 @@ engine::ui::Image& AddImage(engine::GameObject& object, Color color) {
 
 engine::ui::Text& AddLabel(engine::Transform& parent, const std::string& name, const std::string& text,
                            int size, Vector2 anchorMin, Vector2 anchorMax) {
-    engine::GameObject& object = MakeRect(parent, name, anchorMin, anchorMax);
+    engine::GameObject& object = engine::ui::CreateUiObject(name, parent, anchorMin, anchorMax);
     auto& label = object.AddComponent<engine::ui::Text>(text);
     label.SetFontSize(size);
     label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
@@ -67,20 +56,20 @@ engine::ui::Text& AddLabel(engine::Transform& parent, const std::string& name, c
 void BuildSplashScene(engine::Scene& scene) {
     auto& canvas = MakeCanvas(scene, "SplashCanvas");
     engine::Transform& root = canvas.transform();
-    AddImage(MakeRect(root, "Background", {0, 0}, {1, 1}), Color::FromBytes(24, 18, 14));
+    AddImage(engine::ui::CreateUiObject("Background", root, {0, 0}, {1, 1}), Color::FromBytes(24, 18, 14));
     AddLabel(root, "Title", "Drill Run", 120, {0, 0.45f}, {1, 0.6f});
 }
 
 void BuildLoadingScene(engine::Scene& scene, float barDuration) {
     auto& canvas = MakeCanvas(scene, "LoadingCanvas");
     engine::Transform& root = canvas.transform();
-    AddImage(MakeRect(root, "Background", {0, 0}, {1, 1}), Color::FromBytes(24, 18, 14));
+    AddImage(engine::ui::CreateUiObject("Background", root, {0, 0}, {1, 1}), Color::FromBytes(24, 18, 14));
     AddLabel(root, "Title", "Drill Run", 120, {0, 0.55f}, {1, 0.7f});
     AddLabel(root, "Hint", "Loading...", 48, {0, 0.36f}, {1, 0.42f});
 
-    engine::GameObject& bar = MakeRect(root, "LoadingBar", {0.15f, 0.3f}, {0.85f, 0.33f});
+    engine::GameObject& bar = engine::ui::CreateUiObject("LoadingBar", root, {0.15f, 0.3f}, {0.85f, 0.33f});
     AddImage(bar, Color::FromBytes(60, 48, 40));
-    engine::GameObject& fill = MakeRect(bar.transform(), "Fill", {0, 0}, {1, 1});
+    engine::GameObject& fill = engine::ui::CreateUiObject("Fill", bar.transform(), {0, 0}, {1, 1});
     auto& fillImage = AddImage(fill, Color::FromBytes(255, 176, 32));
     fillImage.SetType(engine::ui::ImageType::Filled);
     fillImage.SetFillMethod(engine::ui::FillMethod::Horizontal);

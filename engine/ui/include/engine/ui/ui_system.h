@@ -107,5 +107,9 @@ class UiSystem {
 GameObject& CreateUiObject(Scene& scene, std::string name, Transform* parent = nullptr);
 // Same, under a parent that is already in a scene.
 GameObject& CreateUiObject(std::string name, Transform& parent);
+// Same, its rectangle spanning the parent's from anchorMin to anchorMax (fractions), grown by sizeDelta
+// pixels, pivot-centred on that span.
+GameObject& CreateUiObject(std::string name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
+                           Vector2 sizeDelta = {0, 0});
 
 }  // namespace engine::ui
