@@ -213,11 +213,11 @@ auto WithRecord(const std::weak_ptr<detail::TweenPool>& weak, std::uint32_t inde
     using R = decltype(fn(std::declval<detail::TweenPool&>(), std::declval<TweenRecord&>()));
     std::shared_ptr<detail::TweenPool> pool = weak.lock();
     if (!pool) {
-        return R{};
+        return R();  // R() rather than R{}: also valid when R is void
     }
     TweenRecord* r = activeOnly ? pool->FindActive(index, generation) : pool->Find(index, generation);
     if (r == nullptr) {
-        return R{};
+        return R();
     }
     return fn(*pool, *r);
 }
@@ -228,10 +228,7 @@ bool TweenHandle::IsActive() const {
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    WithRecord(pool_, index_, generation_, true, [ease](auto&, TweenRecord& r) {
-        r.ease = ease;
-        return 0;
-    });
+    WithRecord(pool_, index_, generation_, true, [ease](auto&, TweenRecord& r) { r.ease = ease; });
     return *this;
 }
 
@@ -241,24 +238,18 @@ TweenHandle& TweenHandle::SetDelay(float seconds) {
             r.delay = seconds > 0.0f ? seconds : 0.0f;
             r.delayLeft = r.delay;
         }
-        return 0;
     });
     return *this;
 }
 
 TweenHandle& TweenHandle::SetTag(const void* tag) {
-    WithRecord(pool_, index_, generation_, true, [tag](auto&, TweenRecord& r) {
-        r.tag = tag;
-        return 0;
-    });
+    WithRecord(pool_, index_, generation_, true, [tag](auto&, TweenRecord& r) { r.tag = tag; });
     return *this;
 }
 
 TweenHandle& TweenHandle::SetUnscaledTime(bool unscaled) {
-    WithRecord(pool_, index_, generation_, true, [unscaled](auto&, TweenRecord& r) {
-        r.unscaled = unscaled;
-        return 0;
-    });
+    WithRecord(pool_, index_, generation_, true,
+               [unscaled](auto&, TweenRecord& r) { r.unscaled = unscaled; });
     return *this;
 }
 
@@ -268,7 +259,6 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
         if (callback) {
             r.callbacks.push_back({r.nextCallbackId++, std::move(callback)});
         }
-        return 0;
     });
     return *this;
 }
@@ -302,10 +292,8 @@ bool TweenHandle::RemoveOnComplete(TweenCallbackId id) {
 }
 
 void TweenHandle::Kill(bool complete) {
-    WithRecord(pool_, index_, generation_, true, [complete](detail::TweenPool& pool, TweenRecord& r) {
-        pool.Finish(r, complete);
-        return 0;
-    });
+    WithRecord(pool_, index_, generation_, true,
+               [complete](detail::TweenPool& pool, TweenRecord& r) { pool.Finish(r, complete); });
 }
 
 float TweenHandle::Duration() const {
