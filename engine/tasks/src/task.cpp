@@ -38,19 +38,7 @@ Task<void> CompletedTask() {
 }
 
 Task<void> WhenAll(std::vector<Task<void>> tasks) {
-    std::exception_ptr first;
-    for (auto& task : tasks) {
-        try {
-            co_await task;
-        } catch (...) {
-            if (!first) {
-                first = std::current_exception();
-            }
-        }
-    }
-    if (first) {
-        std::rethrow_exception(first);
-    }
+    co_await detail::AwaitEachThenRethrowFirst(tasks);
 }
 
 }  // namespace engine

@@ -362,8 +362,10 @@ Task<T> FromCanceled() {
 // have already finished (or the list is empty). The returned task owns the given tasks.
 Task<void> WhenAll(std::vector<Task<void>> tasks);
 
+namespace detail {
+// The waiting both WhenAll forms share; `tasks` stays owned by the caller's frame, which awaits this at once.
 template <typename T>
-requires(!std::is_void_v<T>) Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
+Task<void> AwaitEachThenRethrowFirst(std::vector<Task<T>>& tasks) {
     std::exception_ptr first;
     for (auto& task : tasks) {
         try {
@@ -377,6 +379,12 @@ requires(!std::is_void_v<T>) Task<std::vector<T>> WhenAll(std::vector<Task<T>> t
     if (first) {
         std::rethrow_exception(first);
     }
+}
+}  // namespace detail
+
+template <typename T>
+requires(!std::is_void_v<T>) Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
+    co_await detail::AwaitEachThenRethrowFirst(tasks);
     std::vector<T> results;
     results.reserve(tasks.size());
     for (auto& task : tasks) {
