@@ -545,10 +545,7 @@ void SceneManager::DestroyObjectNow(GameObject& object) {
     }
 }
 
-void SceneManager::DestroyComponentNow(Component& component) {
-    if (component.destroyed_) {
-        return;
-    }
+void SceneManager::RetireComponent(Component& component) {
     DisableComponent(component);
     if (component.awoken_) {
         Invoke(component, LifecycleStep::OnDestroy, [](Component& c) { c.OnDestroy(); });
@@ -559,6 +556,13 @@ void SceneManager::DestroyComponentNow(Component& component) {
         std::replace(startQueue_.begin(), startQueue_.end(), &component, static_cast<Component*>(nullptr));
         component.startQueued_ = false;
     }
+}
+
+void SceneManager::DestroyComponentNow(Component& component) {
+    if (component.destroyed_) {
+        return;
+    }
+    RetireComponent(component);
     auto& list = component.gameObject_->components_;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &component; });
     if (it != list.end()) {
@@ -699,16 +703,7 @@ void SceneManager::DestroySubtree(GameObject& object) {
         if (c.destroyed_) {
             continue;
         }
-        DisableComponent(c);  // one enabled by an OnDisable/OnDestroy of a sibling
-        if (c.awoken_) {
-            Invoke(c, LifecycleStep::OnDestroy, [](Component& x) { x.OnDestroy(); });
-        }
-        c.destroyed_ = true;
-        c.ReleaseId();
-        if (c.startQueued_) {
-            std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
-            c.startQueued_ = false;
-        }
+        RetireComponent(c);  // disables again one enabled by an OnDisable/OnDestroy of a sibling
     }
     for (std::size_t i = 0; i < object.children_.size(); ++i) {
         DestroySubtree(*object.children_[i]);

@@ -280,6 +280,8 @@ class SceneManager {
     void DisableComponent(Component& component);
     void DisableSubtree(GameObject& object);
     void DestroySubtree(GameObject& object);
+    // Disables, runs OnDestroy if it was awoken, marks it destroyed; the caller frees or keeps its storage.
+    void RetireComponent(Component& component);
     void DestroyComponentNow(Component& component);
     void DestroyObjectNow(GameObject& object);
     std::unique_ptr<GameObject> Detach(GameObject& object);
