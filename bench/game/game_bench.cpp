@@ -11,11 +11,8 @@
 #include <drill/run_windows.h>
 
 #include <benchmark/benchmark.h>
-#include <engine/di/scene_context.h>
-#include <engine/tween/tween.h>
-#include <engine/ui/event_system.h>
 #include <engine/ui/selectable.h>
-#include <platform/headless/test_world.h>
+#include "game_world.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,36 +30,8 @@
 
 namespace {
 
-class TweensInstaller final : public engine::di::Installer {
-  public:
-    explicit TweensInstaller(engine::TweenManager& tweens) : tweens_(&tweens) {}
-    void InstallBindings(engine::di::Container& c) override { c.BindInstance(*tweens_); }
-
-  private:
-    engine::TweenManager* tweens_;
-};
-
-// The game scene as the composition root wires it, on a headless world.
-struct Game {
-    explicit Game(std::uint32_t seed) {
-        auto config =
-            std::make_shared<const drill::GameConfig>(drill::LoadGameConfig(drill::DefaultAssetsDir()));
-        tweens.Attach(world.Player());
-        events = std::make_unique<engine::ui::EventSystem>(world.Player());
-        context = std::make_unique<engine::di::ProjectContext>(
-            world.Player(), engine::di::InstallerList{std::make_shared<TweensInstaller>(tweens)});
-        drill::GameSceneSetup setup = drill::MakeGameSceneSetup(config, drill::GameSceneOptions{seed});
-        world.Scenes().RegisterScene("Game", setup.build, setup.installers);
-        scene = world.LoadScene("Game");
-    }
-    ~Game() { context->Shutdown(); }
-
-    platform::headless::TestWorld world;
-    engine::TweenManager tweens;
-    std::unique_ptr<engine::ui::EventSystem> events;
-    std::unique_ptr<engine::di::ProjectContext> context;
-    engine::Scene* scene = nullptr;
-};
+// The game scene as the composition root wires it, on a headless world (shared with the game tests).
+using Game = drill::testing::GameWorld;
 
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
@@ -79,7 +48,7 @@ long PeakResidentKb() {
 }
 
 void BM_GameSceneRunFrame(benchmark::State& state) {
-    Game game(7);
+    Game game(drill::LoadGameConfig(drill::DefaultAssetsDir()), 7);
     if (state.range(0) == 0) {
         // Without traffic: what is left when no car is launched or retired.
         game.scene->Manager().DestroyImmediate(
@@ -133,7 +102,7 @@ BENCHMARK(BM_GameSceneRunFrame)
 void BM_AutoplayMemory(benchmark::State& state) {
     constexpr std::uint64_t kFrames = 100000;
     for (auto _ : state) {
-        Game game(5);
+        Game game(drill::LoadGameConfig(drill::DefaultAssetsDir()), 5);
         // Enough runs to outlast the frames; the world's log capture is cleared as it goes so that it
         // does not stand in for the game's own growth.
         drill::Autoplayer player(game.world.Player(), game.world.Backend(), 1000, 5);
