@@ -96,18 +96,22 @@ std::shared_ptr<engine::AnimatorController> RigController(const char* name, bool
 
 // The kit's earth texture turned a quarter: its strata run along U, the direction the earth cylinder
 // scrolls, so on a drum across the bore the layers lie flat and stream down past the head. Made once per
-// process, like the kit's own textures.
+// process, like the kit's own textures; its pixels are made when it is first drawn.
 const std::shared_ptr<engine::Texture2D>& StrataAlongU(art::ArtKit& art) {
     static std::shared_ptr<engine::Texture2D> turned;
     const std::shared_ptr<engine::Texture2D>& source = art.EarthTexture();
     if (!turned || turned->Width() != source->Height() || turned->Height() != source->Width()) {
         turned = engine::Texture2D::Create(source->Height(), source->Width(), "EarthStrataAlongU");
-        for (int y = 0; y < source->Height(); ++y) {
-            for (int x = 0; x < source->Width(); ++x) {
-                turned->SetPixel32(y, x, source->GetPixel32(x, y));
+        // Turned when first drawn, so a headless run never generates the earth texture at all.
+        turned->SetPixelSource([source](engine::Texture2D& target) {
+            target.Reinitialize(source->Height(), source->Width());
+            for (int y = 0; y < source->Height(); ++y) {
+                for (int x = 0; x < source->Width(); ++x) {
+                    target.SetPixel32(y, x, source->GetPixel32(x, y));
+                }
             }
-        }
-        turned->Apply();
+            target.Apply();
+        });
     }
     return turned;
 }

@@ -60,7 +60,22 @@ std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, std::string 
     return texture;
 }
 
+void Texture2D::SetPixelSource(std::function<void(Texture2D&)> source) {
+    source_ = std::move(source);
+    Touch();
+}
+
+void Texture2D::Realize() const {
+    if (source_) {
+        // Taken out first: the source writes through the ordinary setters, which realize too.
+        std::function<void(Texture2D&)> source = std::move(source_);
+        source_ = nullptr;
+        source(const_cast<Texture2D&>(*this));
+    }
+}
+
 Color32 Texture2D::GetPixel32(int x, int y) const {
+    Realize();
     if (pixels_.empty()) {
         return {};
     }
@@ -75,6 +90,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 }
 
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
+    Realize();
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
         return;
     }
@@ -87,10 +103,12 @@ void Texture2D::SetPixel(int x, int y, Color c) {
 }
 
 void Texture2D::Fill(Color c) {
+    Realize();
     std::fill(pixels_.begin(), pixels_.end(), Color32::FromColor(c));
 }
 
 bool Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
+    Realize();
     if (pixels.size() != pixels_.size()) {
         log::Error("Texture2D '" + name + "': " + std::to_string(pixels.size()) + " pixels given for a " +
                    std::to_string(Width()) + "x" + std::to_string(Height()) + " texture; ignored");
@@ -101,6 +119,7 @@ bool Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
 }
 
 void Texture2D::Reinitialize(int width, int height) {
+    source_ = nullptr;  // new contents replace whatever was still to be made
     SetSize(width, height, "Texture2D");
     pixels_.assign(PixelCount(*this), Color32{255, 255, 255, 255});
 }

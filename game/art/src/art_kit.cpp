@@ -5,6 +5,9 @@
 #include <engine/render/render_settings.h>
 #include <engine/render/renderer.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace drill::art {
 
 namespace {
@@ -101,20 +104,45 @@ Model ArtKit::Resolve(const ArtMesh& art, int paint) {
     return model;
 }
 
+namespace {
+
+// A generated texture whose pixels are made the first time something reads them (a renderer drawing it):
+// runs that never draw, headless ones, skip the generation. Sampling settings are known up front.
+std::shared_ptr<engine::Texture2D> Deferred(int width, int height, const char* name,
+                                            std::function<std::shared_ptr<engine::Texture2D>()> make) {
+    auto texture = engine::Texture2D::Create(std::max(width, 1), std::max(height, 1), name);
+    texture->wrapMode = engine::TextureWrapMode::Repeat;
+    texture->filterMode = engine::FilterMode::Bilinear;
+    texture->SetPixelSource([make = std::move(make)](engine::Texture2D& target) {
+        std::shared_ptr<engine::Texture2D> made = make();
+        target.Reinitialize(made->Width(), made->Height());
+        target.SetPixels32(made->Pixels32());
+        target.wrapMode = made->wrapMode;
+        target.filterMode = made->filterMode;
+        target.Apply();
+    });
+    return texture;
+}
+
+}  // namespace
+
 const std::shared_ptr<engine::Texture2D>& ArtKit::EarthTexture() {
     if (!earthTexture_) {
         EarthTextureOptions o;
         o.width = options_.earthTextureSize;
         o.height = options_.earthTextureSize;
         o.seed = options_.seed;
-        earthTexture_ = MakeEarthTexture(o);
+        earthTexture_ = Deferred(o.width, o.height, "EarthTexture", [o] { return MakeEarthTexture(o); });
     }
     return earthTexture_;
 }
 
 const std::shared_ptr<engine::Texture2D>& ArtKit::RockTexture() {
     if (!rockTexture_) {
-        rockTexture_ = MakeRockTexture(options_.seed, options_.rockTextureSize);
+        const std::uint32_t seed = options_.seed;
+        const int size = options_.rockTextureSize;
+        rockTexture_ =
+            Deferred(size, size, "RockTexture", [seed, size] { return MakeRockTexture(seed, size); });
     }
     return rockTexture_;
 }

@@ -122,3 +122,30 @@ TEST(Graphics, BlitCopiesRecordsAndDefersToABackend) {
 }
 
 }  // namespace
+
+namespace {
+
+// Generated textures are made when first read, once; until then only their description exists.
+TEST(Texture2D, DeferredPixelsAreMadeOnceOnFirstRead) {
+    auto texture = engine::Texture2D::Create(4, 4, "Deferred");
+    int made = 0;
+    texture->SetPixelSource([&made](engine::Texture2D& target) {
+        ++made;
+        target.Reinitialize(2, 3);
+        target.Fill(engine::Color::Red());
+    });
+    EXPECT_TRUE(texture->PixelsPending());
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(texture->Pixels32().size(), 6u);  // the source may resize
+    EXPECT_EQ(texture->GetPixel32(1, 2), engine::Color32::FromColor(engine::Color::Red()));
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(texture->PixelsPending());
+
+    auto replaced = engine::Texture2D::Create(4, 4, "Replaced");
+    replaced->SetPixelSource([&made](engine::Texture2D&) { ++made; });
+    replaced->Reinitialize(8, 8);  // new contents win over the pending ones
+    EXPECT_EQ(replaced->Pixels32().size(), 64u);
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace

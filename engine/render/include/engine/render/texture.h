@@ -5,6 +5,7 @@
 #include <engine/math.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,14 +73,26 @@ class Texture2D : public Texture {
     void Fill(Color c);
     // Replaces all pixels; refused (error logged) when the count is not width × height.
     bool SetPixels32(const std::vector<Color32>& pixels);
-    const std::vector<Color32>& Pixels32() const { return pixels_; }
+    const std::vector<Color32>& Pixels32() const {
+        Realize();
+        return pixels_;
+    }
     // Resizes and clears to opaque white.
     void Reinitialize(int width, int height);
     // Marks the pixels as changed for the renderer (writes already are visible to reads).
     void Apply() { Touch(); }
 
+    // Pixels made on first use: `source` runs once, the first time anything reads or writes the pixels,
+    // and fills the texture (it may resize it). A texture nothing draws, as in a headless run, then costs
+    // only its description. Until then the texture reports the size it was created with.
+    void SetPixelSource(std::function<void(Texture2D&)> source);
+    bool PixelsPending() const { return static_cast<bool>(source_); }
+
   private:
-    std::vector<Color32> pixels_;
+    void Realize() const;
+
+    mutable std::vector<Color32> pixels_;
+    mutable std::function<void(Texture2D&)> source_;
 };
 
 // A render target. The headless backend keeps its colour buffer on the CPU, so Clear() and what a backend
