@@ -192,8 +192,8 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
     }
     gl_.SetFog(fog);
 
-    // Camera::All() sorts with a temporary buffer on every call; gathering here keeps the frame off the
-    // heap. Same set and order: enabled cameras on active objects, by depth, ties in hierarchy order.
+    // Only this scene manager's cameras (Camera::All() spans every world in the process), gathered into a
+    // kept buffer: enabled cameras on active objects, by depth, ties in hierarchy order.
     cameras_.clear();
     for (std::size_t i = 0; i < scenes.SceneCount(); ++i) {
         scenes.GetSceneAt(i).FindObjectsOfType(cameras_);
