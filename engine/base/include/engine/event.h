@@ -6,6 +6,8 @@
 // Ownership: the event owns its handlers. A Connection may outlive the event (it then does nothing);
 // ScopedConnection disconnects when destroyed, so a subscriber cannot be called after it is gone.
 
+#include <engine/signal.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,56 +16,6 @@
 #include <vector>
 
 namespace engine {
-
-namespace detail {
-struct EventStateBase {
-    virtual ~EventStateBase() = default;
-    virtual void Remove(std::uint64_t id) = 0;
-};
-}  // namespace detail
-
-class Connection {
-  public:
-    Connection() = default;
-    Connection(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id)
-        : state_(std::move(state)), id_(id) {}
-
-    void Disconnect() {
-        if (auto state = state_.lock()) {
-            state->Remove(id_);
-        }
-        state_.reset();
-        id_ = 0;
-    }
-    bool Connected() const { return id_ != 0 && !state_.expired(); }
-
-  private:
-    std::weak_ptr<detail::EventStateBase> state_;
-    std::uint64_t id_ = 0;
-};
-
-class ScopedConnection {
-  public:
-    ScopedConnection() = default;
-    ScopedConnection(Connection c) : connection_(std::move(c)) {}  // NOLINT: implicit by design
-    ScopedConnection(ScopedConnection&& other) noexcept : connection_(std::exchange(other.connection_, {})) {}
-    ScopedConnection& operator=(ScopedConnection&& other) noexcept {
-        if (this != &other) {
-            connection_.Disconnect();
-            connection_ = std::exchange(other.connection_, {});
-        }
-        return *this;
-    }
-    ScopedConnection(const ScopedConnection&) = delete;
-    ScopedConnection& operator=(const ScopedConnection&) = delete;
-    ~ScopedConnection() { connection_.Disconnect(); }
-
-    void Disconnect() { connection_.Disconnect(); }
-    bool Connected() const { return connection_.Connected(); }
-
-  private:
-    Connection connection_;
-};
 
 template <typename... Args>
 class Event {
@@ -134,7 +86,7 @@ class Event {
         const void* owner;
         Handler handler;
     };
-    struct State final : detail::EventStateBase {
+    struct State final : detail::SignalStateBase {
         std::deque<Slot> slots;
         std::uint64_t nextId = 1;
         int raising = 0;
