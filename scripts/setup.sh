@@ -9,6 +9,7 @@ PACKAGES=(
     nlohmann-json3-dev libspdlog-dev libcli11-dev libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
+    libbullet-dev
     fonts-dejavu-core xvfb xauth
 )
 
