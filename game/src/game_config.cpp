@@ -1,18 +1,14 @@
 #include <drill/game_config.h>
 
-#include <engine/json/value.h>
-#include <engine/services/file_io.h>
-
 #include <cmath>
-#include <functional>
+#include <cstdint>
 #include <string_view>
 
 namespace drill {
 
 namespace {
 
-using engine::json::Kind;
-using engine::json::Value;
+using engine::json::AssetIssues;
 
 std::string FormatNumber(double v) {
     std::string s = std::to_string(v);
@@ -25,288 +21,345 @@ std::string FormatNumber(double v) {
     return s;
 }
 
-// One JSON object of an asset, read member by member. Every read marks the member as known; Done()
-// refuses the rest.
-class Reader {
-  public:
-    Reader(const std::string& file, const Value& value, std::string path)
-        : file_(&file), value_(&value), path_(std::move(path)) {
-        if (!value.IsObject()) {
-            FailHere("must be an object, not " + std::string(engine::json::KindName(value.GetKind())));
-        }
+// Range checks in the assets' own words: "<reason> (got <value>)".
+void Check(AssetIssues& issues, std::string_view path, double value, bool ok, const char* reason) {
+    if (!std::isfinite(value)) {
+        issues.Add(path, "must be finite");
+    } else if (!ok) {
+        issues.Add(path, std::string(reason) + " (got " + FormatNumber(value) + ")");
     }
-
-    [[noreturn]] void Fail(std::string_view name, const std::string& reason) const {
-        throw ConfigError(*file_ + ": field \"" + Join(name) + "\": " + reason);
+}
+void Positive(AssetIssues& issues, std::string_view path, double v) {
+    Check(issues, path, v, v > 0.0, "must be greater than 0");
+}
+void NonNegative(AssetIssues& issues, std::string_view path, double v) {
+    Check(issues, path, v, v >= 0.0, "must not be negative");
+}
+void IntRange(AssetIssues& issues, std::string_view path, std::int64_t v, std::int64_t min,
+              std::int64_t max) {
+    if (v < min || v > max) {
+        issues.Add(path, "must be between " + std::to_string(min) + " and " + std::to_string(max) + " (got " +
+                             std::to_string(v) + ")");
     }
-
-    const Value& Member(std::string_view name) {
-        known_.push_back(name);
-        const Value* found = value_->Find(name);
-        if (found == nullptr) {
-            Fail(name, "is missing");
-        }
-        return *found;
+}
+void NotEmpty(AssetIssues& issues, std::string_view path, const std::string& text) {
+    if (text.empty()) {
+        issues.Add(path, "must not be empty");
     }
-
-    float Number(std::string_view name, const std::function<const char*(double)>& check = {}) {
-        const Value& v = Member(name);
-        if (!v.IsNumber()) {
-            Fail(name, "must be a number, not " + std::string(engine::json::KindName(v.GetKind())));
-        }
-        const double d = v.GetDouble();
-        if (!std::isfinite(d)) {
-            Fail(name, "must be finite");
-        }
-        if (check) {
-            if (const char* problem = check(d)) {
-                Fail(name, std::string(problem) + " (got " + FormatNumber(d) + ")");
-            }
-        }
-        return static_cast<float>(d);
+}
+// [x, y, z] in the file.
+void Vector3Shape(AssetIssues& issues, std::string_view path, const std::vector<float>& v) {
+    if (v.size() != 3) {
+        issues.Add(path, "must be an array of three numbers [x, y, z]");
     }
+}
+engine::Vector3 ToVector3(const std::vector<float>& v) {
+    return v.size() == 3 ? engine::Vector3{v[0], v[1], v[2]} : engine::Vector3{};
+}
+std::string Index(std::string_view path, std::size_t i, std::string_view member) {
+    return std::string(path) + "[" + std::to_string(i) + "]." + std::string(member);
+}
 
-    int Integer(std::string_view name, int min, int max) {
-        const Value& v = Member(name);
-        if (v.GetKind() != Kind::Int && v.GetKind() != Kind::UInt) {
-            Fail(name, "must be an integer, not " + std::string(engine::json::KindName(v.GetKind())));
-        }
-        const std::int64_t n = v.GetKind() == Kind::Int ? v.GetInt() : static_cast<std::int64_t>(v.GetUInt());
-        if (n < min || n > max) {
-            Fail(name, "must be between " + std::to_string(min) + " and " + std::to_string(max) + " (got " +
-                           std::to_string(n) + ")");
-        }
-        return static_cast<int>(n);
+// ---- the files as the designer writes them --------------------------------------------------------------
+
+struct MoverAsset {
+    static constexpr std::string_view kTypeName = "MoverConfig";
+    static constexpr bool kAllMembersRequired = true;
+    float SpeedCoeff = 0;
+    float Distance = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("SpeedCoeff", SpeedCoeff);
+        v("Distance", Distance);
     }
-
-    std::string String(std::string_view name) {
-        const Value& v = Member(name);
-        if (v.GetKind() != Kind::String) {
-            Fail(name, "must be a string, not " + std::string(engine::json::KindName(v.GetKind())));
-        }
-        if (v.GetText().empty()) {
-            Fail(name, "must not be empty");
-        }
-        return v.GetText();
+};
+struct HolderAsset {
+    static constexpr std::string_view kTypeName = "LevelHolderConfig";
+    static constexpr bool kAllMembersRequired = true;
+    float OffsetZ = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("OffsetZ", OffsetZ);
     }
-
-    engine::Vector3 Vector(std::string_view name) {
-        const Value& v = Member(name);
-        if (!v.IsArray() || v.Items().size() != 3) {
-            Fail(name, "must be an array of three numbers [x, y, z]");
-        }
-        float c[3];
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (!v.Items()[i].IsNumber() || !std::isfinite(v.Items()[i].GetDouble())) {
-                Fail(name, "item " + std::to_string(i) + " must be a finite number");
-            }
-            c[i] = static_cast<float>(v.Items()[i].GetDouble());
-        }
-        return {c[0], c[1], c[2]};
+};
+struct CoreAsset {
+    static constexpr std::string_view kTypeName = "CoreGameplayConfigs";
+    static constexpr bool kAllMembersRequired = true;
+    MoverAsset MoverConfig;
+    HolderAsset LevelHolderConfig;
+    template <class V>
+    void Fields(V& v) {
+        v("MoverConfig", MoverConfig);
+        v("LevelHolderConfig", LevelHolderConfig);
     }
-
-    Reader Object(std::string_view name) { return Reader(*file_, Member(name), Join(name)); }
-
-    // Items of an array member, each an object.
-    std::vector<Reader> Objects(std::string_view name, std::size_t minCount, std::size_t maxCount) {
-        const Value& v = Member(name);
-        if (!v.IsArray()) {
-            Fail(name, "must be an array, not " + std::string(engine::json::KindName(v.GetKind())));
-        }
-        if (v.Items().size() < minCount || v.Items().size() > maxCount) {
-            Fail(name, minCount == maxCount
-                           ? "must hold exactly " + std::to_string(minCount) + " entries"
-                           : "must hold " + std::to_string(minCount) + " to " + std::to_string(maxCount) +
-                                 " entries (got " + std::to_string(v.Items().size()) + ")");
-        }
-        std::vector<Reader> out;
-        for (std::size_t i = 0; i < v.Items().size(); ++i) {
-            out.emplace_back(*file_, v.Items()[i], Join(name) + "[" + std::to_string(i) + "]");
-        }
-        return out;
+    void Validate(AssetIssues& issues) const {
+        Positive(issues, "MoverConfig.SpeedCoeff", MoverConfig.SpeedCoeff);
+        Positive(issues, "MoverConfig.Distance", MoverConfig.Distance);
+        Check(issues, "LevelHolderConfig.OffsetZ", LevelHolderConfig.OffsetZ, LevelHolderConfig.OffsetZ < 0,
+              "must be negative (segments move ahead of the descending rig)");
     }
-
-    void Done() const {
-        for (const auto& member : value_->Members()) {
-            bool known = false;
-            for (std::string_view k : known_) {
-                known = known || k == member.key;
-            }
-            if (!known) {
-                Fail(member.key, "is not a known field");
-            }
-        }
-    }
-
-  private:
-    std::string Join(std::string_view name) const {
-        return path_.empty() ? std::string(name) : path_ + "." + std::string(name);
-    }
-    [[noreturn]] void FailHere(const std::string& reason) const {
-        if (path_.empty()) {
-            throw ConfigError(*file_ + ": " + reason);
-        }
-        throw ConfigError(*file_ + ": field \"" + path_ + "\": " + reason);
-    }
-
-    const std::string* file_;
-    const Value* value_;
-    std::string path_;
-    std::vector<std::string_view> known_;
 };
 
-const char* Positive(double v) {
-    return v > 0.0 ? nullptr : "must be greater than 0";
-}
-const char* NonNegative(double v) {
-    return v >= 0.0 ? nullptr : "must not be negative";
-}
-const char* Negative(double v) {
-    return v < 0.0 ? nullptr : "must be negative (segments move ahead of the descending rig)";
-}
-
-Value ReadDocument(const std::filesystem::path& dir, const std::string& file) {
-    const std::filesystem::path path = dir / file;
-    engine::ReadResult read = engine::ReadFile(path);
-    if (!read.ok) {
-        throw ConfigError(file + ": " +
-                          (read.missing ? "missing (looked for " + path.string() + ")" : read.error));
+struct HeadAsset {
+    static constexpr std::string_view kTypeName = "DrillHead";
+    static constexpr bool kAllMembersRequired = true;
+    std::string Kind;
+    std::string Name;
+    float RotateCoeff = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("Kind", Kind);
+        v("Name", Name);
+        v("RotateCoeff", RotateCoeff);
     }
-    engine::json::ParseResult parsed = engine::json::Parse(read.bytes);
-    if (!parsed.ok) {
-        throw ConfigError(file + ": not valid JSON: " + parsed.error);
+};
+struct RigAsset {
+    static constexpr std::string_view kTypeName = "DrillRig";
+    static constexpr bool kAllMembersRequired = true;
+    std::vector<HeadAsset> Heads;
+    float ArcSpeedMultiplyer = 0;
+    float EarthSpeedMultiplyer = 0;
+    std::vector<float> StartPosition;
+    std::int32_t EarthParticleSystems = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("Heads", Heads);
+        v("ArcSpeedMultiplyer", ArcSpeedMultiplyer);
+        v("EarthSpeedMultiplyer", EarthSpeedMultiplyer);
+        v("StartPosition", StartPosition);
+        v("EarthParticleSystems", EarthParticleSystems);
     }
-    return std::move(parsed.value);
-}
-
-CoreGameplayConfigs ReadCore(const std::string& file, const Value& doc) {
-    Reader root(file, doc, "");
-    CoreGameplayConfigs c;
-    Reader mover = root.Object("MoverConfig");
-    c.MoverConfig.SpeedCoeff = mover.Number("SpeedCoeff", Positive);
-    c.MoverConfig.Distance = mover.Number("Distance", Positive);
-    mover.Done();
-    Reader holder = root.Object("LevelHolderConfig");
-    c.LevelHolderConfig.OffsetZ = holder.Number("OffsetZ", Negative);
-    holder.Done();
-    root.Done();
-    return c;
-}
-
-RigConfig ReadRig(const std::string& file, const Value& doc) {
-    Reader root(file, doc, "");
-    RigConfig c;
-    for (Reader& head : root.Objects("Heads", 1, 16)) {
-        DrillHeadConfig h;
-        const std::string kind = head.String("Kind");
-        if (kind == "StandartDrill") {
-            h.kind = DrillKind::Standart;
-        } else if (kind == "MachineDrill") {
-            h.kind = DrillKind::Machine;
-        } else if (kind == "CustomDrill") {
-            h.kind = DrillKind::Custom;
-        } else {
-            head.Fail("Kind", "must be \"StandartDrill\", \"MachineDrill\" or \"CustomDrill\" (got \"" +
-                                  kind + "\")");
+    void Validate(AssetIssues& issues) const {
+        if (Heads.empty() || Heads.size() > 16) {
+            issues.Add("Heads", "must hold 1 to 16 entries (got " + std::to_string(Heads.size()) + ")");
         }
-        h.name = head.String("Name");
-        h.rotateCoeff = head.Number("RotateCoeff", NonNegative);
-        head.Done();
-        c.heads.push_back(std::move(h));
-    }
-    c.arcSpeedMultiplyer = root.Number("ArcSpeedMultiplyer", NonNegative);
-    c.earthSpeedMultiplyer = root.Number("EarthSpeedMultiplyer", NonNegative);
-    c.startPosition = root.Vector("StartPosition");
-    c.earthParticleSystems = root.Integer("EarthParticleSystems", 0, 8);
-    root.Done();
-    return c;
-}
-
-LevelLayoutConfig ReadLayout(const std::string& file, const Value& doc) {
-    Reader root(file, doc, "");
-    LevelLayoutConfig c;
-    c.segmentCount = root.Integer("SegmentCount", 2, 64);
-    c.segmentSpacing = root.Number("SegmentSpacing", Positive);
-    c.firstSegmentZ = root.Number("FirstSegmentZ");
-    root.Done();
-    return c;
-}
-
-CarLauncherConfig ReadCars(const std::string& file, const Value& doc) {
-    Reader root(file, doc, "");
-    CarLauncherConfig c;
-    c.left = root.Vector("Left");
-    c.right = root.Vector("Right");
-    c.minTimeCreate = root.Number("MinTimeCreate", Positive);
-    const float minTime = c.minTimeCreate;
-    c.maxTimeCreate = root.Number("MaxTimeCreate", [minTime](double v) -> const char* {
-        return v >= minTime ? nullptr : "must not be below MinTimeCreate";
-    });
-    for (Reader& car : root.Objects("Cars", 2, 2)) {
-        CarTemplateConfig t;
-        t.name = car.String("Name");
-        t.speed = car.Number("Speed", Positive);
-        t.size = car.Vector("Size");
-        if (t.size.x <= 0 || t.size.y <= 0 || t.size.z <= 0) {
-            car.Fail("Size", "every item must be greater than 0");
+        for (std::size_t i = 0; i < Heads.size(); ++i) {
+            const HeadAsset& h = Heads[i];
+            if (h.Kind != "StandartDrill" && h.Kind != "MachineDrill" && h.Kind != "CustomDrill") {
+                issues.Add(Index("Heads", i, "Kind"),
+                           "must be \"StandartDrill\", \"MachineDrill\" or \"CustomDrill\" (got \"" + h.Kind +
+                               "\")");
+            }
+            NotEmpty(issues, Index("Heads", i, "Name"), h.Name);
+            NonNegative(issues, Index("Heads", i, "RotateCoeff"), h.RotateCoeff);
         }
-        car.Done();
-        c.cars.push_back(std::move(t));
+        NonNegative(issues, "ArcSpeedMultiplyer", ArcSpeedMultiplyer);
+        NonNegative(issues, "EarthSpeedMultiplyer", EarthSpeedMultiplyer);
+        Vector3Shape(issues, "StartPosition", StartPosition);
+        IntRange(issues, "EarthParticleSystems", EarthParticleSystems, 0, 8);
     }
-    if (c.left.z == c.right.z) {
-        root.Fail("Right", "must differ from Left in Z (cars drive along Z)");
-    }
-    root.Done();
-    return c;
-}
+};
 
-RunWindowsConfig ReadWindows(const std::string& file, const Value& doc) {
-    Reader root(file, doc, "");
-    RunWindowsConfig c;
-    Reader lever = root.Object("Lever");
-    c.leverMinAngle = lever.Number("MinAngle");
-    c.leverMaxAngle = lever.Number("MaxAngle");
-    lever.Done();
-    Reader slider = root.Object("SpeedSlider");
-    c.speedMinValue = slider.Number("MinValue", NonNegative);
-    const float minValue = c.speedMinValue;
-    c.speedMaxValue = slider.Number("MaxValue", [minValue](double v) -> const char* {
-        return v > minValue ? nullptr : "must be greater than MinValue";
-    });
-    slider.Done();
-    Reader fade = root.Object("WinFade");
-    c.winFadeTime = fade.Number("TransitionTime", NonNegative);
-    c.winFadeDelay = fade.Number("TransitionDelay", NonNegative);
-    fade.Done();
-    root.Done();
-    return c;
+struct LayoutAsset {
+    static constexpr std::string_view kTypeName = "LevelLayout";
+    static constexpr bool kAllMembersRequired = true;
+    std::int32_t SegmentCount = 0;
+    float SegmentSpacing = 0;
+    float FirstSegmentZ = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("SegmentCount", SegmentCount);
+        v("SegmentSpacing", SegmentSpacing);
+        v("FirstSegmentZ", FirstSegmentZ);
+    }
+    void Validate(AssetIssues& issues) const {
+        IntRange(issues, "SegmentCount", SegmentCount, 2, 64);
+        Positive(issues, "SegmentSpacing", SegmentSpacing);
+        Check(issues, "FirstSegmentZ", FirstSegmentZ, true, "");
+    }
+};
+
+struct CarAsset {
+    static constexpr std::string_view kTypeName = "CarTemplate";
+    static constexpr bool kAllMembersRequired = true;
+    std::string Name;
+    float Speed = 0;
+    std::vector<float> Size;
+    template <class V>
+    void Fields(V& v) {
+        v("Name", Name);
+        v("Speed", Speed);
+        v("Size", Size);
+    }
+};
+struct CarsAsset {
+    static constexpr std::string_view kTypeName = "CarLauncher";
+    static constexpr bool kAllMembersRequired = true;
+    std::vector<float> Left;
+    std::vector<float> Right;
+    float MinTimeCreate = 0;
+    float MaxTimeCreate = 0;
+    std::vector<CarAsset> Cars;
+    template <class V>
+    void Fields(V& v) {
+        v("Left", Left);
+        v("Right", Right);
+        v("MinTimeCreate", MinTimeCreate);
+        v("MaxTimeCreate", MaxTimeCreate);
+        v("Cars", Cars);
+    }
+    void Validate(AssetIssues& issues) const {
+        Vector3Shape(issues, "Left", Left);
+        Vector3Shape(issues, "Right", Right);
+        Positive(issues, "MinTimeCreate", MinTimeCreate);
+        Check(issues, "MaxTimeCreate", MaxTimeCreate, MaxTimeCreate >= MinTimeCreate,
+              "must not be below MinTimeCreate");
+        if (Cars.size() != 2) {
+            issues.Add("Cars", "must hold exactly 2 entries (got " + std::to_string(Cars.size()) + ")");
+        }
+        for (std::size_t i = 0; i < Cars.size(); ++i) {
+            NotEmpty(issues, Index("Cars", i, "Name"), Cars[i].Name);
+            Positive(issues, Index("Cars", i, "Speed"), Cars[i].Speed);
+            const std::vector<float>& size = Cars[i].Size;
+            Vector3Shape(issues, Index("Cars", i, "Size"), size);
+            if (size.size() == 3 && (size[0] <= 0 || size[1] <= 0 || size[2] <= 0)) {
+                issues.Add(Index("Cars", i, "Size"), "every item must be greater than 0");
+            }
+        }
+        if (Left.size() == 3 && Right.size() == 3 && Left[2] == Right[2]) {
+            issues.Add("Right", "must differ from Left in Z (cars drive along Z)");
+        }
+    }
+};
+
+struct LeverAsset {
+    static constexpr std::string_view kTypeName = "Lever";
+    static constexpr bool kAllMembersRequired = true;
+    float MinAngle = 0;
+    float MaxAngle = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("MinAngle", MinAngle);
+        v("MaxAngle", MaxAngle);
+    }
+};
+struct SliderAsset {
+    static constexpr std::string_view kTypeName = "SpeedSlider";
+    static constexpr bool kAllMembersRequired = true;
+    float MinValue = 0;
+    float MaxValue = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("MinValue", MinValue);
+        v("MaxValue", MaxValue);
+    }
+};
+struct FadeAsset {
+    static constexpr std::string_view kTypeName = "WinFade";
+    static constexpr bool kAllMembersRequired = true;
+    float TransitionTime = 0;
+    float TransitionDelay = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("TransitionTime", TransitionTime);
+        v("TransitionDelay", TransitionDelay);
+    }
+};
+struct WindowsAsset {
+    static constexpr std::string_view kTypeName = "RunWindows";
+    static constexpr bool kAllMembersRequired = true;
+    LeverAsset Lever;
+    SliderAsset SpeedSlider;
+    FadeAsset WinFade;
+    template <class V>
+    void Fields(V& v) {
+        v("Lever", Lever);
+        v("SpeedSlider", SpeedSlider);
+        v("WinFade", WinFade);
+    }
+    void Validate(AssetIssues& issues) const {
+        Check(issues, "Lever.MinAngle", Lever.MinAngle, true, "");
+        Check(issues, "Lever.MaxAngle", Lever.MaxAngle, true, "");
+        NonNegative(issues, "SpeedSlider.MinValue", SpeedSlider.MinValue);
+        Check(issues, "SpeedSlider.MaxValue", SpeedSlider.MaxValue,
+              SpeedSlider.MaxValue > SpeedSlider.MinValue, "must be greater than MinValue");
+        NonNegative(issues, "WinFade.TransitionTime", WinFade.TransitionTime);
+        NonNegative(issues, "WinFade.TransitionDelay", WinFade.TransitionDelay);
+    }
+};
+
+constexpr const char* kCore = "CoreGameplayConfigs";
+constexpr const char* kRig = "DrillRig";
+constexpr const char* kLayout = "LevelLayout";
+constexpr const char* kCars = "CarLauncher";
+constexpr const char* kWindows = "RunWindows";
+
+DrillKind KindOf(const std::string& kind) {
+    if (kind == "MachineDrill") {
+        return DrillKind::Machine;
+    }
+    return kind == "CustomDrill" ? DrillKind::Custom : DrillKind::Standart;
 }
 
 }  // namespace
 
-std::filesystem::path DefaultAssetsDir() {
-    return DRILL_ASSETS_DIR;
+std::vector<engine::di::AssetUse> GameAssetUses() {
+    using engine::di::AssetUse;
+    return {AssetUse::Of<CoreAsset>(kCore), AssetUse::Of<RigAsset>(kRig), AssetUse::Of<LayoutAsset>(kLayout),
+            AssetUse::Of<CarsAsset>(kCars), AssetUse::Of<WindowsAsset>(kWindows)};
+}
+
+void CheckGameAssets(engine::json::ConfigAssets& assets) {
+    const CoreAsset& core = assets.Get<CoreAsset>(kCore);
+    const LayoutAsset& layout = assets.Get<LayoutAsset>(kLayout);
+    // The recycled segments tile the shaft only when each moves by the length of the others.
+    const float tiling = -static_cast<float>(layout.SegmentCount - 1) * layout.SegmentSpacing;
+    if (std::fabs(core.LevelHolderConfig.OffsetZ - tiling) > 1e-3f) {
+        throw engine::json::AssetError(
+            engine::json::ConfigAssets::FileName(kCore) + ": member \"LevelHolderConfig.OffsetZ\": must be " +
+            FormatNumber(tiling) + " (-(SegmentCount - 1) x SegmentSpacing of " +
+            engine::json::ConfigAssets::FileName(kLayout) + ") for the shaft to have no gaps (got " +
+            FormatNumber(core.LevelHolderConfig.OffsetZ) + ")");
+    }
+}
+
+GameConfig LoadGameConfig(engine::json::ConfigAssets& assets) {
+    for (const engine::di::AssetUse& use : GameAssetUses()) {
+        use.load(assets, use.name);
+    }
+    CheckGameAssets(assets);
+
+    GameConfig config;
+    const CoreAsset& core = assets.Get<CoreAsset>(kCore);
+    config.core.MoverConfig.SpeedCoeff = core.MoverConfig.SpeedCoeff;
+    config.core.MoverConfig.Distance = core.MoverConfig.Distance;
+    config.core.LevelHolderConfig.OffsetZ = core.LevelHolderConfig.OffsetZ;
+
+    const RigAsset& rig = assets.Get<RigAsset>(kRig);
+    for (const HeadAsset& h : rig.Heads) {
+        config.rig.heads.push_back(DrillHeadConfig{KindOf(h.Kind), h.Name, h.RotateCoeff});
+    }
+    config.rig.arcSpeedMultiplyer = rig.ArcSpeedMultiplyer;
+    config.rig.earthSpeedMultiplyer = rig.EarthSpeedMultiplyer;
+    config.rig.startPosition = ToVector3(rig.StartPosition);
+    config.rig.earthParticleSystems = rig.EarthParticleSystems;
+
+    const LayoutAsset& layout = assets.Get<LayoutAsset>(kLayout);
+    config.layout = LevelLayoutConfig{layout.SegmentCount, layout.SegmentSpacing, layout.FirstSegmentZ};
+
+    const CarsAsset& cars = assets.Get<CarsAsset>(kCars);
+    config.carLauncher.left = ToVector3(cars.Left);
+    config.carLauncher.right = ToVector3(cars.Right);
+    config.carLauncher.minTimeCreate = cars.MinTimeCreate;
+    config.carLauncher.maxTimeCreate = cars.MaxTimeCreate;
+    for (const CarAsset& car : cars.Cars) {
+        config.carLauncher.cars.push_back(CarTemplateConfig{car.Name, car.Speed, ToVector3(car.Size)});
+    }
+
+    const WindowsAsset& windows = assets.Get<WindowsAsset>(kWindows);
+    config.windows = RunWindowsConfig{windows.Lever.MinAngle,         windows.Lever.MaxAngle,
+                                      windows.SpeedSlider.MinValue,   windows.SpeedSlider.MaxValue,
+                                      windows.WinFade.TransitionTime, windows.WinFade.TransitionDelay};
+    return config;
 }
 
 GameConfig LoadGameConfig(const std::filesystem::path& assetsDir) {
-    GameConfig config;
-    const std::string coreFile = "CoreGameplayConfigs.json";
-    const std::string layoutFile = "LevelLayout.json";
-    config.core = ReadCore(coreFile, ReadDocument(assetsDir, coreFile));
-    config.rig = ReadRig("DrillRig.json", ReadDocument(assetsDir, "DrillRig.json"));
-    config.layout = ReadLayout(layoutFile, ReadDocument(assetsDir, layoutFile));
-    config.carLauncher = ReadCars("CarLauncher.json", ReadDocument(assetsDir, "CarLauncher.json"));
-    config.windows = ReadWindows("RunWindows.json", ReadDocument(assetsDir, "RunWindows.json"));
+    engine::json::ConfigAssets assets(assetsDir);
+    return LoadGameConfig(assets);
+}
 
-    // The recycled segments tile the shaft only when each moves by the length of the others.
-    const float tiling = -static_cast<float>(config.layout.segmentCount - 1) * config.layout.segmentSpacing;
-    if (std::fabs(config.core.LevelHolderConfig.OffsetZ - tiling) > 1e-3f) {
-        throw ConfigError(coreFile + ": field \"LevelHolderConfig.OffsetZ\": must be " +
-                          FormatNumber(tiling) + " (-(SegmentCount - 1) x SegmentSpacing of " + layoutFile +
-                          ") for the shaft to have no gaps (got " +
-                          FormatNumber(config.core.LevelHolderConfig.OffsetZ) + ")");
-    }
-    return config;
+std::filesystem::path DefaultAssetsDir() {
+    return DRILL_ASSETS_DIR;
 }
 
 }  // namespace drill

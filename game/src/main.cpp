@@ -3,8 +3,8 @@
 // splash -> "Loading" -> "Game".
 #include <drill/art/art_kit.h>
 #include <drill/autoplayer.h>
+#include <drill/composition.h>
 #include <drill/game_config.h>
-#include <drill/game_scene.h>
 #include <fw/app/app_root.h>
 
 #include <engine/core/player.h>
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -134,18 +135,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::shared_ptr<const drill::GameConfig> gameConfig;
-    try {
-        gameConfig = std::make_shared<const drill::GameConfig>(drill::LoadGameConfig(o.assetsDir));
-    } catch (const drill::ConfigError& error) {
-        engine::log::Error(std::string("Cannot start: ") + error.what());
-        return 2;
-    }
-    drill::GameSceneSetup game = drill::MakeGameSceneSetup(gameConfig, drill::GameSceneOptions{o.seed});
-    fw::app::AppRootOptions options;
-    options.buildGameScene = game.build;
-    options.gameSceneInstallers = game.installers;
-    options.frameworkAssetsDir = std::filesystem::path(o.assetsDir) / "framework";
+    fw::app::AppRootOptions options = drill::MakeComposition(
+        std::make_shared<engine::json::ConfigAssets>(o.assetsDir), drill::GameSceneOptions{o.seed});
 
     engine::ApplicationSettings settings;
     settings.persistentDataPath = o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir);
@@ -180,7 +171,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     {
         fw::app::AppRoot root(player, options);
-        root.Start();
+        if (std::optional<std::string> error = root.Start()) {
+            engine::log::Error("Cannot start: " + *error);
+            return 2;
+        }
         ok = RunLoop(player, headless.get(), o, ran);
         if (!o.screenshot.empty()) {
             std::string error;

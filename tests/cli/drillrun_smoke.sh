@@ -54,3 +54,17 @@ expected="InitState StartState RunState WinState StartState RunState WinState St
 [[ -s "$dir/auto/Saves/SettingsData.sav" ]] || fail "autoplay wrote no saves"
 
 echo "drillrun smoke: 1 passed, 0 failed"
+
+# A broken configuration asset of any module stops the start cleanly: a non-zero status below 128 and
+# one message naming the file.
+assets_src="$(dirname "$0")/../../assets"
+for broken in CoreGameplayConfigs.json framework/LevelReward.json; do
+    rm -rf "$dir/assets" && cp -r "$assets_src" "$dir/assets"
+    printf '{"oops": ' > "$dir/assets/$broken"
+    set +e
+    "$drillrun" --headless --frames 10 --assets "$dir/assets" --data-dir "$dir/data" > "$dir/asset.log" 2>&1
+    status=$?
+    set -e
+    ((status > 0 && status < 128)) || fail "a broken $broken exited $status"
+    grep -q "Cannot start: $broken" "$dir/asset.log" || fail "the log does not name $broken"
+done

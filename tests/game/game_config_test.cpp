@@ -83,40 +83,40 @@ TEST(GameConfig, BrokenAssetsFailNamingFileFieldAndReason) {
     const Case cases[] = {
         {core, "", "CoreGameplayConfigs.json: missing (looked for "},
         {core, "{ \"MoverConfig\": ", "CoreGameplayConfigs.json: not valid JSON: "},
-        {core, "[1, 2]", "CoreGameplayConfigs.json: must be an object, not array"},
+        {core, "[1, 2]", "CoreGameplayConfigs.json: the document is array, not an object"},
         {core, Edited(core, "\"Distance\": 300.0", "\"Distance\": 0"),
-         "CoreGameplayConfigs.json: field \"MoverConfig.Distance\": must be greater than 0 (got 0)"},
+         "CoreGameplayConfigs.json: member \"MoverConfig.Distance\": must be greater than 0 (got 0)"},
         {core, Edited(core, "\"SpeedCoeff\": 10.0,", ""),
-         "CoreGameplayConfigs.json: field \"MoverConfig.SpeedCoeff\": is missing"},
+         "CoreGameplayConfigs.json: member \"MoverConfig.SpeedCoeff\": is missing"},
         {core, Edited(core, "\"Distance\": 300.0", "\"Distance\": \"far\""),
-         "CoreGameplayConfigs.json: field \"MoverConfig.Distance\": must be a number, not string"},
+         "CoreGameplayConfigs.json: member \"MoverConfig.Distance\": expected number, got string"},
         {core, Edited(core, "\"Distance\": 300.0", "\"Distance\": 300.0, \"Distanse\": 1"),
-         "CoreGameplayConfigs.json: field \"MoverConfig.Distanse\": is not a known field"},
+         "CoreGameplayConfigs.json: member \"MoverConfig.Distanse\": is not a member of MoverConfig"},
         {core, Edited(core, "\"OffsetZ\": -60.0", "\"OffsetZ\": -50.0"),
-         "CoreGameplayConfigs.json: field \"LevelHolderConfig.OffsetZ\": must be -60"},
+         "CoreGameplayConfigs.json: member \"LevelHolderConfig.OffsetZ\": must be -60"},
         {core, Edited(core, "\"OffsetZ\": -60.0", "\"OffsetZ\": 60.0"),
-         "CoreGameplayConfigs.json: field \"LevelHolderConfig.OffsetZ\": must be negative"},
+         "CoreGameplayConfigs.json: member \"LevelHolderConfig.OffsetZ\": must be negative"},
         {rig, Edited(rig, "\"Kind\": \"MachineDrill\"", "\"Kind\": \"Hammer\""),
-         "DrillRig.json: field \"Heads[1].Kind\": must be \"StandartDrill\", \"MachineDrill\" or "
+         "DrillRig.json: member \"Heads[1].Kind\": must be \"StandartDrill\", \"MachineDrill\" or "
          "\"CustomDrill\" "
          "(got \"Hammer\")"},
         {rig, Edited(rig, "\"StartPosition\": [0.0, 0.0, 0.0]", "\"StartPosition\": [0.0, 0.0]"),
-         "DrillRig.json: field \"StartPosition\": must be an array of three numbers"},
+         "DrillRig.json: member \"StartPosition\": must be an array of three numbers"},
         {rig, Edited(rig, "\"EarthParticleSystems\": 2", "\"EarthParticleSystems\": 2.5"),
-         "DrillRig.json: field \"EarthParticleSystems\": must be an integer, not number"},
+         "DrillRig.json: member \"EarthParticleSystems\": expected an integer, got 2.5"},
         {cars, Edited(cars, "\"MaxTimeCreate\": 4.0", "\"MaxTimeCreate\": 1.0"),
-         "CarLauncher.json: field \"MaxTimeCreate\": must not be below MinTimeCreate (got 1)"},
+         "CarLauncher.json: member \"MaxTimeCreate\": must not be below MinTimeCreate (got 1)"},
         {cars, Edited(cars, "{ \"Name\": \"Truck\", \"Speed\": 14.0, \"Size\": [2.0, 1.9, 5.0] },", ""),
-         "CarLauncher.json: field \"Cars\": must hold exactly 2 entries"},
+         "CarLauncher.json: member \"Cars\": must hold exactly 2 entries"},
         {windows, Edited(windows, "\"MaxValue\": 1.0", "\"MaxValue\": 0.0"),
-         "RunWindows.json: field \"SpeedSlider.MaxValue\": must be greater than MinValue (got 0)"},
+         "RunWindows.json: member \"SpeedSlider.MaxValue\": must be greater than MinValue (got 0)"},
     };
     for (const Case& c : cases) {
         BrokenAssets assets(c.file, c.text);
         try {
             LoadGameConfig(assets.Dir());
             ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const ConfigError& error) {
+        } catch (const engine::json::AssetError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }

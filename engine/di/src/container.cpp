@@ -85,8 +85,28 @@ void Container::EnsureUsable(const TypeInfo* type) const {
 
 detail::Binding& Container::NewBinding() {
     bindings_.push_back(std::make_unique<detail::Binding>());
+    bindings_.back()->module = installingModule_;
     dirty_ = true;
     return *bindings_.back();
+}
+
+void Container::BeginModule(std::string name, std::function<bool(std::string_view)> mayUse) {
+    installingModule_ = std::move(name);
+    moduleMayUse_ = std::move(mayUse);
+}
+
+void Container::EndModule() {
+    installingModule_.clear();
+    moduleMayUse_ = nullptr;
+}
+
+void Container::CheckModuleUse(const detail::Binding& binding, const TypeInfo* type) const {
+    if (binding.module.empty() || binding.module == installingModule_ || moduleMayUse_(binding.module)) {
+        return;
+    }
+    throw BindingError("module \"" + installingModule_ + "\" uses " + type->Name() + " from module \"" +
+                       binding.module + "\" but does not declare that it comes after \"" + binding.module +
+                       "\"");
 }
 
 void Container::Install(Installer& installer) {
@@ -118,6 +138,9 @@ std::string Container::RequestChain() const {
 void* Container::FindOne(const TypeInfo* type, std::string_view id, bool required,
                          std::shared_ptr<void>* owner) {
     const TypeInfo* requester = stack_->empty() ? nullptr : stack_->back().type;
+    // Only the installer's own requests are checked: what a binding needs to build itself is its module's
+    // business.
+    const bool checkModule = moduleMayUse_ != nullptr && stack_->empty();
     for (Container* c = this; c != nullptr; c = c->parent_) {
         c->EnsureUsable(type);
         if (c->dirty_) {
@@ -152,6 +175,9 @@ void* Container::FindOne(const TypeInfo* type, std::string_view id, bool require
                                          RequestChain()));
         }
         if (found != nullptr) {
+            if (checkModule) {
+                CheckModuleUse(*found->binding, type);
+            }
             return found->cast(c->Produce(*found->binding, owner));
         }
     }

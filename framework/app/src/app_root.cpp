@@ -5,9 +5,6 @@
 #include <fw/app/loading_bar_widget.h>
 #include <fw/app/root_vfx.h>
 #include <fw/app/scene_loader.h>
-#include <fw/levels/level_services.h>
-#include <fw/profile/user_profile_model.h>
-#include <fw/settings/vibration_controller.h>
 
 #include <engine/core/game_object.h>
 #include <engine/render/camera.h>
@@ -17,10 +14,90 @@
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace fw::app {
 namespace {
+
+// Installs one module's project bindings, tagged with its name, checking that it only uses modules it
+// declared it comes after.
+class ModuleInstaller final : public engine::di::Installer {
+  public:
+    ModuleInstaller(std::string name, std::function<bool(std::string_view)> mayUse,
+                    std::function<void(engine::di::Container&)> install)
+        : name_(std::move(name)), mayUse_(std::move(mayUse)), install_(std::move(install)) {}
+    void InstallBindings(engine::di::Container& c) override {
+        c.BeginModule(name_, mayUse_);
+        try {
+            install_(c);
+        } catch (...) {
+            c.EndModule();
+            throw;
+        }
+        c.EndModule();
+    }
+
+  private:
+    std::string name_;
+    std::function<bool(std::string_view)> mayUse_;
+    std::function<void(engine::di::Container&)> install_;
+};
+
+// The program's modules, installed when the project container builds, in the order AppRoot found.
+class ProgramModulesInstaller final : public engine::di::Installer {
+  public:
+    explicit ProgramModulesInstaller(const std::vector<const engine::di::Module*>& ordered)
+        : ordered_(&ordered) {}
+    void InstallBindings(engine::di::Container& c) override {
+        for (const engine::di::Module* module : *ordered_) {
+            if (!module->installProject) {
+                continue;
+            }
+            const std::vector<const engine::di::Module*>* ordered = ordered_;
+            ModuleInstaller installer(
+                module->name,
+                [ordered, module](std::string_view other) {
+                    return other == "engine" || engine::di::ModuleMayUse(*ordered, *module, other);
+                },
+                module->installProject);
+            c.Install(installer);
+        }
+    }
+
+  private:
+    const std::vector<const engine::di::Module*>* ordered_;
+};
+
+// Each module's bindings for one scene's container, after the framework's own scene installers.
+class ModuleSceneInstaller final : public engine::di::Installer {
+  public:
+    ModuleSceneInstaller(std::string scene, const std::vector<const engine::di::Module*>& ordered)
+        : scene_(std::move(scene)), ordered_(&ordered) {}
+    void InstallBindings(engine::di::Container& c) override {
+        for (const engine::di::Module* module : *ordered_) {
+            if (module->installScene) {
+                module->installScene(c, scene_);
+            }
+        }
+    }
+
+  private:
+    std::string scene_;
+    const std::vector<const engine::di::Module*>* ordered_;
+};
+
+// A built-in module: everything it binds carries its name, and it may use the built-ins before it.
+std::shared_ptr<engine::di::Installer> BuiltIn(std::string name, std::vector<std::string> before,
+                                               std::shared_ptr<engine::di::Installer> installer) {
+    return std::make_shared<ModuleInstaller>(
+        std::move(name),
+        [before = std::move(before)](std::string_view other) {
+            return std::find(before.begin(), before.end(), other) != before.end();
+        },
+        [installer](engine::di::Container& c) { c.Install(*installer); });
+}
 
 using engine::Color;
 using engine::Vector2;
@@ -121,16 +198,22 @@ AppRoot::AppRoot(engine::Player& player, AppRootOptions options)
                                     return object;
                                 });
 
+    if (!options_.assets) {
+        options_.assets = std::make_shared<engine::json::ConfigAssets>();
+    }
+    try {
+        ordered_ = engine::di::OrderModules(options_.modules, BuiltInModules());
+    } catch (const engine::di::ModuleError& error) {
+        orderError_ = error.what();
+    }
+
     engine::di::InstallerList project{
-        std::make_shared<EngineServicesInstaller>(player, tweens_, resources_),
-        std::make_shared<SaveSystemInstaller>(),
-        std::make_shared<ProjectServicesInstaller>(),
-        std::make_shared<profile::UserProfileInstaller>(),
-        std::make_shared<settings::VibrationInstaller>(),
-        std::make_shared<levels::LevelSystemInstaller>(),
-        std::make_shared<SettingsInstaller>(options_.frameworkAssetsDir),
+        BuiltIn("engine", {},
+                std::make_shared<EngineServicesInstaller>(player, tweens_, resources_, *options_.assets)),
+        BuiltIn("data", {"engine"}, std::make_shared<SaveSystemInstaller>()),
+        BuiltIn("app", {"engine", "data"}, std::make_shared<ProjectServicesInstaller>()),
+        std::make_shared<ProgramModulesInstaller>(ordered_),
     };
-    project.insert(project.end(), options_.projectInstallers.begin(), options_.projectInstallers.end());
     context_ = std::make_unique<engine::di::ProjectContext>(player, std::move(project));
     RegisterScenes();
 }
@@ -142,23 +225,32 @@ AppRoot::~AppRoot() {
     eventSystem_.reset();
 }
 
+const std::vector<std::string>& AppRoot::BuiltInModules() {
+    static const std::vector<std::string> names{"engine", "data", "app"};
+    return names;
+}
+
 void AppRoot::RegisterScenes() {
     engine::SceneManager& scenes = player_->Scenes();
-    scenes.RegisterScene(std::string(kSplashSceneName), BuildSplashScene,
-                         engine::di::InstallerList{std::make_shared<SplashSceneInstaller>()});
+    const std::string splash(kSplashSceneName);
+    scenes.RegisterScene(splash, BuildSplashScene,
+                         engine::di::InstallerList{std::make_shared<SplashSceneInstaller>(),
+                                                   std::make_shared<ModuleSceneInstaller>(splash, ordered_)});
 
     float barDuration = options_.loadingBarDuration;
+    const std::string loading(SceneLoader::GetSceneNameByType(SceneType::Loading));
     scenes.RegisterScene(
-        std::string(SceneLoader::GetSceneNameByType(SceneType::Loading)),
-        [barDuration](engine::Scene& scene) { BuildLoadingScene(scene, barDuration); },
-        engine::di::InstallerList{std::make_shared<LoadingSceneInstaller>()});
+        loading, [barDuration](engine::Scene& scene) { BuildLoadingScene(scene, barDuration); },
+        engine::di::InstallerList{std::make_shared<LoadingSceneInstaller>(),
+                                  std::make_shared<ModuleSceneInstaller>(loading, ordered_)});
 
+    const std::string gameName(SceneLoader::GetSceneNameByType(SceneType::Game));
     engine::di::InstallerList game{std::make_shared<GameSceneInstaller>(),
-                                   std::make_shared<CommonInstaller>(), std::make_shared<RootVfxInstaller>()};
-    game.insert(game.end(), options_.gameSceneInstallers.begin(), options_.gameSceneInstallers.end());
+                                   std::make_shared<CommonInstaller>(), std::make_shared<RootVfxInstaller>(),
+                                   std::make_shared<ModuleSceneInstaller>(gameName, ordered_)};
     engine::SceneBuilder buildGame = options_.buildGameScene ? options_.buildGameScene : BuildPlaceholderGame;
     scenes.RegisterScene(
-        std::string(SceneLoader::GetSceneNameByType(SceneType::Game)),
+        gameName,
         [buildGame](engine::Scene& scene) {
             buildGame(scene);
             BuildVictoryEffect(scene);
@@ -166,9 +258,31 @@ void AppRoot::RegisterScenes() {
         std::move(game));
 }
 
-void AppRoot::Start() {
-    context_->Project();
+std::optional<std::string> AppRoot::Start() {
+    if (orderError_) {
+        return orderError_;
+    }
+    // Every asset is read before anything is installed, so a broken one stops the start with its own
+    // message instead of surfacing from inside some service's construction.
+    try {
+        for (const engine::di::Module* module : ordered_) {
+            for (const engine::di::AssetUse& use : module->assets) {
+                use.load(*options_.assets, use.name);
+            }
+            if (module->checkAssets) {
+                module->checkAssets(*options_.assets);
+            }
+        }
+    } catch (const engine::json::AssetError& error) {
+        return std::string(error.what());
+    }
+    try {
+        context_->Project();
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
     player_->Scenes().LoadScene(kSplashSceneName);
+    return std::nullopt;
 }
 
 }  // namespace fw::app

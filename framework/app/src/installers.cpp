@@ -10,16 +10,10 @@
 #include <fw/app/scene_initers.h>
 #include <fw/app/scene_loader.h>
 #include <fw/data/data_container.h>
-#include <fw/levels/level_config.h>
-#include <fw/settings/settings_config.h>
-#include <fw/settings/settings_data.h>
-#include <fw/settings/settings_services.h>
 
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
 #include <engine/di/scene_context.h>
-#include <engine/json/asset_reader.h>
-#include <engine/services/file_io.h>
 #include <engine/services/prefs.h>
 
 #include <memory>
@@ -36,6 +30,7 @@ void EngineServicesInstaller::InstallBindings(Container& c) {
     c.BindInstance(player_->App().GetPrefs());
     c.BindInstance(*tweens_);
     c.BindInstance(*resources_);
+    c.BindInstance(*assets_);
 }
 
 void SaveSystemInstaller::InstallBindings(Container& c) {
@@ -56,35 +51,6 @@ void ProjectServicesInstaller::InstallBindings(Container& c) {
         .NonLazy();
     c.Bind<engine::di::IInitializable>().To<QualityController>().AsSingle().NonLazy();
     c.Bind<IPrefabFactory, IResourceObjectFactory>().To<ObjectsFactory>().AsSingle();
-    // Records are loaded while installers run, so every service reads them already loaded.
-    settings::RegisterSettingsData(c);
-    settings::BindSettingsServices(c);
-}
-
-namespace {
-
-std::string ReadAssetText(const std::filesystem::path& path) {
-    engine::ReadResult read = engine::ReadFile(path);
-    if (!read.ok) {
-        throw engine::json::AssetError(path.string() + ": " +
-                                       (read.missing ? "the asset file is missing" : read.error));
-    }
-    return std::move(read.bytes);
-}
-
-}  // namespace
-
-void SettingsInstaller::InstallBindings(Container& c) {
-    auto settingsAsset = std::make_shared<settings::SettingsSO>();
-    auto levelReward = std::make_shared<levels::LevelReward>();
-    if (!assetsDir_.empty()) {
-        const std::filesystem::path settingsPath = assetsDir_ / "SettingsSO.json";
-        const std::filesystem::path rewardPath = assetsDir_ / "LevelReward.json";
-        *settingsAsset = settings::SettingsSO::FromJson(ReadAssetText(settingsPath), settingsPath.string());
-        *levelReward = levels::LevelReward::FromJson(ReadAssetText(rewardPath), rewardPath.string());
-    }
-    c.Bind<settings::SettingsSO>().FromInstance(settingsAsset);
-    c.Bind<levels::LevelReward>().FromInstance(levelReward);
 }
 
 void SplashSceneInstaller::InstallBindings(Container& c) {

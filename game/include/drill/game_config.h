@@ -9,25 +9,22 @@
 //   CarLauncher.json          road ends, launch delays, the two car templates
 //   RunWindows.json           lever angles, speed slider range, win window fade
 //
-// Every member is required and unknown members are refused, so a typo cannot pass as a default.
+// They are read through the project's configuration-asset service (engine::json::ConfigAssets) like every
+// other module's: every member is required and unknown members are refused, so a typo cannot pass as a
+// default; a problem throws engine::json::AssetError naming the file, the member and the reason.
 // Ownership: plain values; the game scene keeps one GameConfig (shared) for its whole life.
 
 #include <drill/drill_model.h>
 
+#include <engine/di/module.h>
+#include <engine/json/config_assets.h>
 #include <engine/math.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace drill {
-
-// "<file>: field \"<path>\": <reason>", or "<file>: <reason>" when the file itself is the problem.
-class ConfigError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class DrillKind : std::uint8_t { Standart, Machine, Custom };
 
@@ -85,7 +82,14 @@ struct GameConfig {
 // The folder the build knows the assets in (the source tree's assets/).
 std::filesystem::path DefaultAssetsDir();
 
-// Reads and validates every asset; throws ConfigError naming the file, the field and the reason.
+// The five assets as the game's module declares them, and the check that spans two of them.
+std::vector<engine::di::AssetUse> GameAssetUses();
+void CheckGameAssets(engine::json::ConfigAssets& assets);
+
+// The game's values from the service (loading what is not loaded yet); throws engine::json::AssetError
+// naming the file, the member and the reason.
+GameConfig LoadGameConfig(engine::json::ConfigAssets& assets);
+// The same from a folder of assets, for tools and tests.
 GameConfig LoadGameConfig(const std::filesystem::path& assetsDir);
 
 }  // namespace drill

@@ -3,7 +3,11 @@
 #include <fw/app/broadcasters.h>
 #include <fw/app/loading_bar_widget.h>
 #include <fw/data/data_container.h>
+#include <fw/levels/levels_module.h>
+#include <fw/profile/profile_module.h>
+#include <fw/settings/settings_config.h>
 #include <fw/settings/settings_data.h>
+#include <fw/settings/settings_module.h>
 
 #include <engine/core/player.h>
 #include <engine/ui/graphic.h>
@@ -37,13 +41,19 @@ constexpr const char* kDefaultSettings =
     "  \"haptic\": true\n"
     "}";
 
+// The framework's own feature modules, listed out of order: the root orders them.
+engine::di::ModuleList FrameworkModules() {
+    return {fw::levels::MakeModule(), fw::settings::MakeModule(), fw::profile::MakeModule()};
+}
+
 class SceneFlowTest : public ::testing::Test {
   protected:
     void Start() {
         fw::app::AppRootOptions options;
+        options.modules = FrameworkModules();
         options.loadingBarDuration = 0.5f;
         root = std::make_unique<fw::app::AppRoot>(world.Player(), options);
-        root->Start();
+        ASSERT_EQ(root->Start(), std::nullopt);
     }
     bool InGame() {
         engine::SceneManager& scenes = world.Player().Scenes();
@@ -117,23 +127,61 @@ TEST_F(SceneFlowTest, EveryProjectRecordHasItsFileBeforeTheFirstFrame) {
     }
 }
 
-TEST_F(SceneFlowTest, ConfigurationAssetsComeFromTheAssetsFolderAndABadOneIsNamed) {
+TEST_F(SceneFlowTest, ConfigurationAssetsComeFromTheAssetsFolderAndABadOneStopsTheStartNamed) {
     const fs::path assets = world.DataDir() / "assets";
-    fs::create_directories(assets);
-    std::ofstream(assets / "SettingsSO.json") << R"({"contactUsEmail": "support@example.com"})";
-    std::ofstream(assets / "LevelReward.json")
+    fs::create_directories(assets / "framework");
+    std::ofstream(assets / "framework" / "SettingsSO.json") << R"({"contactUsEmail": "support@example.com"})";
+    std::ofstream(assets / "framework" / "LevelReward.json")
         << R"({"RewardData": {"ItemId": "coins", "Count": 50}, "Multiplier": 0})";
     fw::app::AppRootOptions options;
-    options.frameworkAssetsDir = assets;
+    options.modules = FrameworkModules();
+    options.assets = std::make_shared<engine::json::ConfigAssets>(assets);
     root = std::make_unique<fw::app::AppRoot>(world.Player(), options);
-    try {
-        root->Context().Project();
-        FAIL() << "an invalid asset must stop the project container";
-    } catch (const std::exception& error) {
-        const std::string text = error.what();
-        EXPECT_NE(text.find("LevelReward.json"), std::string::npos) << text;
-        EXPECT_NE(text.find("Multiplier"), std::string::npos) << text;
+    const std::optional<std::string> error = root->Start();
+    ASSERT_TRUE(error.has_value()) << "an invalid asset must stop the start";
+    EXPECT_EQ(*error, R"(framework/LevelReward.json: member "Multiplier": must be at least 1, got 0)");
+    EXPECT_EQ(world.Player().Scenes().SceneCount(), 0) << "nothing starts";
+    EXPECT_EQ(root->Assets().Get<fw::settings::SettingsSO>(fw::settings::kSettingsAsset).ContactUsEmail(),
+              "support@example.com");
+}
+
+// A module list the root cannot use stops the start with the reason; a module that uses another's
+// binding without declaring it comes after it is refused even when the list order would have worked.
+TEST_F(SceneFlowTest, ModuleListsThatCannotStartAreNamed) {
+    engine::di::Module sneaky;
+    sneaky.name = "sneaky";
+    sneaky.installProject = [](engine::di::Container& c) { c.Resolve<fw::data::DataContainer>(); };
+    engine::di::Module loopA{.name = "a", .after = {"b"}};
+    engine::di::Module loopB{.name = "b", .after = {"a"}};
+    const struct {
+        engine::di::ModuleList modules;
+        std::string error;
+    } cases[] = {
+        {{fw::levels::MakeModule(), fw::settings::MakeModule()},
+         R"(module "levels" comes after "profile", which is not in the module list)"},
+        {{loopA, loopB}, R"(modules form a cycle: "a" -> "b" -> "a")"},
+        {{fw::profile::MakeModule(), fw::profile::MakeModule()}, R"(module "profile" is listed twice)"},
+        {{sneaky}, R"(module "sneaky" uses fw::data::DataContainer from module "data" but does not declare)"},
+    };
+    for (const auto& c : cases) {
+        TestWorld fresh;
+        fw::app::AppRootOptions options;
+        options.modules = c.modules;
+        fw::app::AppRoot app(fresh.Player(), options);
+        const std::optional<std::string> error = app.Start();
+        ASSERT_TRUE(error.has_value()) << c.error;
+        EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+        EXPECT_EQ(fresh.Player().Scenes().SceneCount(), 0);
     }
+}
+
+TEST_F(SceneFlowTest, ModulesInstallAfterWhatTheyNameWhateverTheListOrder) {
+    Start();
+    std::vector<std::string> names;
+    for (const engine::di::Module* m : root->Modules()) {
+        names.push_back(m->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"profile", "levels", "settings"}));
 }
 
 TEST_F(SceneFlowTest, ShutdownSavesEveryRecord) {

@@ -159,6 +159,7 @@ struct Binding {
     bool nonLazy = false;
     bool needsConcrete = false;
     const char* sourceName = "none";
+    std::string module;  // the module whose installer made it; empty outside module installs
     std::function<Produced(Container&)> source;
     Produced single;
     bool creating = false;
@@ -333,6 +334,12 @@ class Container {
     template <class I, class... Args>
     void Install(Args&&... args);
 
+    // Module bookkeeping for the composition root: bindings made until EndModule carry the module's name,
+    // and a direct Resolve from the module's installer of a binding another module made throws
+    // BindingError unless `mayUse(thatModule)` says the module declared it comes after that one.
+    void BeginModule(std::string name, std::function<bool(std::string_view)> mayUse);
+    void EndModule();
+
     // Validates the bindings, creates the non-lazy ones in binding order, then calls Initialize once on each
     // initializable service of this container in binding order. Throws DiError naming what is wrong.
     void Build();
@@ -438,7 +445,11 @@ class Container {
     template <class Role>
     std::vector<Role*> OwnRole(std::vector<const TypeInfo*>* concretes = nullptr);
 
+    void CheckModuleUse(const detail::Binding& binding, const TypeInfo* type) const;
+
     std::string name_;
+    std::string installingModule_;
+    std::function<bool(std::string_view)> moduleMayUse_;
     Container* parent_ = nullptr;
     engine::SceneManager* sceneManager_ = nullptr;
     engine::Scene* scene_ = nullptr;

@@ -70,15 +70,29 @@ struct DeclaredVisitor {
     const std::string& path;
     AssetIssues& issues;
     std::vector<std::string_view>& declared;
+    bool required;
 
     template <class M>
     void operator()(std::string_view name, M&) {
         declared.push_back(name);
         if (const engine::json::Value* found = object.Find(name)) {
             CheckMembers<M>(*found, Join(path, name), issues);
+        } else if (required) {
+            issues.Add(Join(path, name), "is missing");
         }
     }
 };
+
+// A record that sets `static constexpr bool kAllMembersRequired = true` refuses a document that leaves
+// any of its members out, so a misspelt member cannot pass as a default.
+template <class M>
+constexpr bool AllMembersRequired() {
+    if constexpr (requires { M::kAllMembersRequired; }) {
+        return M::kAllMembersRequired;
+    } else {
+        return false;
+    }
+}
 
 // Reports members of the document that the declared type does not have, at any depth. Type mismatches
 // are left to the merge, which reports them with the same paths.
@@ -90,7 +104,7 @@ void CheckMembers(const engine::json::Value& value, const std::string& path, Ass
         }
         M probe{};
         std::vector<std::string_view> declared;
-        DeclaredVisitor visitor{value, path, issues, declared};
+        DeclaredVisitor visitor{value, path, issues, declared, AllMembersRequired<M>()};
         probe.Fields(visitor);
         for (const auto& member : value.Members()) {
             if (member.key == "$type") {

@@ -1,32 +1,33 @@
 #pragma once
-// The composition root's installers. Project-wide, in this order: EngineServicesInstaller,
-// SaveSystemInstaller, ProjectServicesInstaller, the user profile, vibration and level-system installers,
-// SettingsInstaller, then the game's own. Per scene: the
-// splash and loading scenes' installers; in "Game", GameSceneInstaller, CommonInstaller, RootVfxInstaller,
-// then the game's scene installers.
+// The composition root's own installers, one per built-in module. Project-wide, in this order:
+// EngineServicesInstaller ("engine"), SaveSystemInstaller ("data"), ProjectServicesInstaller ("app"), then
+// the program's modules (see <engine/di/module.h>). Per scene: the splash and loading scenes' installers;
+// in "Game", GameSceneInstaller, CommonInstaller, RootVfxInstaller; then each module's scene installs.
 
 #include <engine/core/player.h>
 #include <engine/di/installer.h>
 #include <engine/tween/tween.h>
 
-#include <filesystem>
+#include <engine/json/config_assets.h>
 
 namespace fw::app {
 
 class Resources;
 
 // The engine's own services as instances: Player, SceneManager, Application, Time, Prefs, the tween
-// manager and the resources. They outlive every container.
+// manager, the resources and the configuration assets. They outlive every container.
 class EngineServicesInstaller final : public engine::di::Installer {
   public:
-    EngineServicesInstaller(engine::Player& player, engine::TweenManager& tweens, Resources& resources)
-        : player_(&player), tweens_(&tweens), resources_(&resources) {}
+    EngineServicesInstaller(engine::Player& player, engine::TweenManager& tweens, Resources& resources,
+                            engine::json::ConfigAssets& assets)
+        : player_(&player), tweens_(&tweens), resources_(&resources), assets_(&assets) {}
     void InstallBindings(engine::di::Container& container) override;
 
   private:
     engine::Player* player_;
     engine::TweenManager* tweens_;
     Resources* resources_;
+    engine::json::ConfigAssets* assets_;
 };
 
 // The save registry, single, over "<persistent data folder>/Saves". Runs before any installer that
@@ -36,24 +37,11 @@ class SaveSystemInstaller final : public engine::di::Installer {
     void InstallBindings(engine::di::Container& container) override;
 };
 
-// Long-lived services: scene loader, application-level events, saving on focus loss, frame-rate policy;
-// registers the settings record.
+// Long-lived services: scene loader, application-level events, saving on focus loss, frame-rate policy.
 class ProjectServicesInstaller final : public engine::di::Installer {
   public:
     static constexpr const char* kMonoEventsBroadcasterResource = "MonoEventsBroadcaster";
     void InstallBindings(engine::di::Container& container) override;
-};
-
-// Configuration assets as instances: the settings asset ("SettingsSO.json") and the level reward
-// ("LevelReward.json"), read from `assetsDir`. Without a folder the built-in defaults serve. A missing
-// or invalid file fails the install with a message naming the file, the member and the reason.
-class SettingsInstaller final : public engine::di::Installer {
-  public:
-    explicit SettingsInstaller(std::filesystem::path assetsDir = {}) : assetsDir_(std::move(assetsDir)) {}
-    void InstallBindings(engine::di::Container& container) override;
-
-  private:
-    std::filesystem::path assetsDir_;
 };
 
 class SplashSceneInstaller final : public engine::di::Installer {

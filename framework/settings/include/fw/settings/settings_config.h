@@ -75,6 +75,11 @@ class SettingsSO {
         v("viewConfig", viewConfig_);
         v("contactUsEmail", contactUsEmail_);
     }
+    void Validate(engine::json::AssetIssues& issues) const {
+        if (!contactUsEmail_.empty() && contactUsEmail_.find('@') == std::string::npos) {
+            issues.Add("contactUsEmail", "\"" + contactUsEmail_ + "\" is not an e-mail address");
+        }
+    }
 
   private:
     SettingsViewConfig viewConfig_;
