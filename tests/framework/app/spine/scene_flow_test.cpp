@@ -151,8 +151,12 @@ TEST_F(SceneFlowTest, ModuleListsThatCannotStartAreNamed) {
     engine::di::Module sneaky;
     sneaky.name = "sneaky";
     sneaky.installProject = [](engine::di::Container& c) { c.Resolve<fw::data::DataContainer>(); };
-    engine::di::Module loopA{.name = "a", .after = {"b"}};
-    engine::di::Module loopB{.name = "b", .after = {"a"}};
+    engine::di::Module loopA;
+    loopA.name = "a";
+    loopA.after = {"b"};
+    engine::di::Module loopB;
+    loopB.name = "b";
+    loopB.after = {"a"};
     const struct {
         engine::di::ModuleList modules;
         std::string error;

@@ -3,10 +3,12 @@
 // configuration assets it reads, and what it installs in the project container and in each scene's.
 //
 //   engine::di::Module MakeModule() {
-//       return {.name = "quests",
-//               .after = {"data", "profile"},
-//               .assets = {engine::di::AssetUse::Of<QuestsSettings>("framework/QuestsSettings")},
-//               .installProject = [](engine::di::Container& c) { c.Install<QuestsInstaller>(); }};
+//       engine::di::Module module;
+//       module.name = "quests";
+//       module.after = {"data", "profile"};
+//       module.assets = {engine::di::AssetUse::Of<QuestsSettings>("framework/QuestsSettings")};
+//       module.installProject = [](engine::di::Container& c) { c.Install<QuestsInstaller>(); };
+//       return module;
 //   }
 //
 // The program lists its modules in one place and hands the list to the composition root, which orders
