@@ -4,6 +4,7 @@
 #include <fw/input/movement.h>
 
 #include <engine/core/transform.h>
+#include <engine/json/config_assets.h>
 #include <engine/physics/collider.h>
 #include <engine/physics/physics_world.h>
 #include <platform/headless/test_world.h>
@@ -166,7 +167,8 @@ TEST(EightMovementModel, ZeroInputAndAZeroMaximumGiveNumbersNotNaN) {
 }
 
 TEST(MovementSettingsAsset, ReadsTheShippedFileAndRefusesAZeroMaximumAndAnOutOfRangeDrag) {
-    const MovementSettings shipped = fw::input::LoadMovementSettings(DRILL_ASSETS_DIR "/framework");
+    engine::json::ConfigAssets assets(DRILL_ASSETS_DIR);
+    const auto& shipped = assets.Get<MovementSettings>(MovementSettings::kAssetName);
     EXPECT_GT(shipped.MaxSpeed(), 0.0f);
     EXPECT_FLOAT_EQ(shipped.SpeedDamping().Evaluate(0.5f), 1.0f);
     EXPECT_FLOAT_EQ(shipped.SpeedDamping().Evaluate(2.0f), 0.0f);
@@ -250,6 +252,28 @@ TEST(PlayerMovementExample, ScriptedDragsSteerTheBodyThroughTheInstallersAndAWal
     world.Touch(0, {900, 2900}, engine::TouchPhase::Ended);
     frame();
     EXPECT_EQ(example->Model()->InputValue(), Vector3::Zero());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputModule, InstallsTheInputAndTheFactoryFromTheShippedAssets) {
+    const engine::di::Module module = fw::input::MakeModule();
+    EXPECT_EQ(module.name, "input");
+    ASSERT_EQ(module.assets.size(), 2u);
+    engine::json::ConfigAssets assets(DRILL_ASSETS_DIR);
+    platform::headless::TestWorld world;
+    engine::di::Container container;
+    container.BindInstance(assets);
+    container.BindInstance(world.Player());
+    module.installProject(container);
+    container.Build();
+    EXPECT_NE(dynamic_cast<fw::input::TouchPushPlayerInput*>(&container.Resolve<fw::input::IPlayerInput>()),
+              nullptr);
+    EXPECT_EQ(&container.Resolve<MovementSettings>(),
+              &assets.Get<MovementSettings>(MovementSettings::kAssetName));
+    container.Resolve<fw::input::MovementModelsFactory>();
 }
 
 }  // namespace

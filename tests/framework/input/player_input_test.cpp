@@ -3,6 +3,7 @@
 // settings asset.
 #include <fw/input/player_input.h>
 
+#include <engine/json/config_assets.h>
 #include <platform/headless/test_world.h>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,8 @@ TEST(MouseInput, SmallMovesDoNotRestartTheHoldTimerAndReleaseEndsInput) {
 }
 
 TEST(PlayerInputSettingsAsset, ReadsTheShippedFileAndRefusesBadValuesNamingFileAndMember) {
-    const PlayerInputSettings shipped = fw::input::LoadPlayerInputSettings(DRILL_ASSETS_DIR "/framework");
+    engine::json::ConfigAssets assets(DRILL_ASSETS_DIR);
+    const auto& shipped = assets.Get<PlayerInputSettings>(PlayerInputSettings::kAssetName);
     EXPECT_FLOAT_EQ(shipped.MoveThreshold(), 0.01f);
     EXPECT_FLOAT_EQ(shipped.HoldDelay(), 0.2f);
     struct Case {
@@ -181,7 +183,6 @@ TEST(PlayerInputSettingsAsset, ReadsTheShippedFileAndRefusesBadValuesNamingFileA
             EXPECT_NE(std::string(e.what()).find(c.member), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(fw::input::LoadPlayerInputSettings("/nonexistent"), engine::json::AssetError);
 }
 
 }  // namespace

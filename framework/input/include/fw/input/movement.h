@@ -15,6 +15,7 @@
 
 #include <engine/di/container.h>
 #include <engine/di/installer.h>
+#include <engine/di/module.h>
 #include <engine/di/scene_context.h>
 #include <engine/json/asset_reader.h>
 #include <engine/math.h>
@@ -22,7 +23,6 @@
 #include <engine/services/asset_values.h>
 #include <engine/services/curves.h>
 
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -32,6 +32,7 @@ class MovementSettings {
   public:
     static constexpr std::string_view kTypeName = "Input.MovementSettings";
     static constexpr std::string_view kResourceName = "MovementSettings";
+    static constexpr std::string_view kAssetName = "framework/MovementSettings";
 
     engine::Vector3 ConstantForce() const { return constantForce_; }
     float InputSensitivity() const { return inputSensitivity_; }
@@ -67,9 +68,6 @@ class MovementSettings {
     engine::AnimationCurve speedDampingCurve_{{0.0f, 1.0f}, {1.0f, 1.0f}, {1.5f, 0.0f}};
     float rotationSpeed_ = 8.0f;
 };
-
-// Reads "<assetsDir>/MovementSettings.json"; AssetError names the file, the member and the reason.
-MovementSettings LoadMovementSettings(const std::filesystem::path& assetsDir);
 
 class IMovementModel {
   public:
@@ -191,5 +189,9 @@ class PlayerMovementExample final : public engine::Component,
     const engine::Time* time_ = nullptr;
     std::unique_ptr<EightMovementModel> model_;
 };
+
+// The "input" module: both settings assets, the touch input and the movement factory in the project
+// container.
+engine::di::Module MakeModule();
 
 }  // namespace fw::input

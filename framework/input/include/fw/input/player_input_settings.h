@@ -1,10 +1,10 @@
 #pragma once
-// PlayerInputSettings: the designer values of the touch gestures (asset "PlayerInputSettings.json").
+// PlayerInputSettings: the designer values of the touch gestures (asset
+// "framework/PlayerInputSettings.json", read through the configuration-asset service).
 
 #include <engine/json/asset_reader.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string_view>
 
 namespace fw::input {
@@ -12,8 +12,9 @@ namespace fw::input {
 class PlayerInputSettings {
   public:
     static constexpr std::string_view kTypeName = "Input.PlayerInputSettings";
-    // The resources name the installer reads it under.
+    // The resources name, and the asset's name under the assets folder.
     static constexpr std::string_view kResourceName = "PlayerInputSettings";
+    static constexpr std::string_view kAssetName = "framework/PlayerInputSettings";
 
     PlayerInputSettings() = default;
     PlayerInputSettings(float moveThreshold, float holdDelay)
@@ -42,8 +43,5 @@ class PlayerInputSettings {
     float moveThreshold_ = 0.01f;
     float holdDelay_ = 0.2f;
 };
-
-// Reads "<assetsDir>/PlayerInputSettings.json"; AssetError names the file, the member and the reason.
-PlayerInputSettings LoadPlayerInputSettings(const std::filesystem::path& assetsDir);
 
 }  // namespace fw::input
