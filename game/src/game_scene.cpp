@@ -604,6 +604,13 @@ void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, cons
     stickRect.SetSizeDelta({60, 240});
     stick.transform().SetLocalRotation(Quaternion::Euler(0, -90.0f, 0));
     KitSprite(stick, "art/lever", art.LeverTexture());
+    // An unseen area over the hub and the stick's sweep takes the lever's presses and drags.
+    GameObject& grip = Rect(hub.transform(), "LeverGrip", {0.5f, 0.5f}, {0.5f, 0.5f});
+    auto& gripRect = static_cast<RectTransform&>(grip.transform());
+    gripRect.SetPivot({0.5f, 0.25f});
+    gripRect.SetSizeDelta({240, 320});
+    Fill(grip, Color(1, 1, 1, 0), true);
+    grip.AddComponent<LeverHandle>().SetReferences(&hub.transform(), &stick.transform(), &lever, &speed);
 
     window.SetReferences(&distance, &speed, &button, &lever);
     root.SetActive(false);

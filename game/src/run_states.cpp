@@ -5,6 +5,7 @@
 #include <fw/ui/windows_manager.h>
 
 #include <engine/log.h>
+#include <engine/ui/selectable.h>
 
 #include <memory>
 
@@ -129,6 +130,11 @@ void RunState::Subscribe() {
     if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
         endDistance_.Disconnect();
         endDistance_ = gamePlay->GetMover()->EndDistanceAction().Add([this] { ToFinishState(); });
+    }
+    // The model starts at the speed the control shows, so the two never disagree, even when the
+    // slider's minimum is not a standstill.
+    if (engine::ui::Slider* speed = window->SpeedSlider()) {
+        OnSpeedChange(speed->Value());
     }
 }
 

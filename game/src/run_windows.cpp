@@ -24,6 +24,71 @@ void Lever::Reset() {
     transform().SetLocalRotation(Quaternion::AngleAxis(minAngle, Vector3::Right()));
 }
 
+// ---- LeverHandle --------------------------------------------------------------------------------------
+
+void LeverHandle::SetReferences(engine::Transform* hub, engine::Transform* stick, drill::Lever* lever,
+                                engine::ui::Slider* slider) {
+    hub_ = hub;
+    stick_ = stick;
+    lever_ = lever;
+    slider_ = slider;
+}
+
+float LeverHandle::TiltAt(float ratio) const {
+    const drill::Lever* lever = lever_.Get();
+    const engine::Transform* stick = stick_.Get();
+    if (lever == nullptr || stick == nullptr) {
+        return 0.0f;
+    }
+    const engine::Transform* mount = lever->transform().Parent();
+    const Quaternion above = mount != nullptr ? mount->Rotation() : Quaternion::Identity();
+    const float angle = lever->minAngle + (lever->maxAngle - lever->minAngle) * engine::mathf::Clamp01(ratio);
+    const Vector3 up =
+        above * Quaternion::AngleAxis(angle, Vector3::Right()) * stick->LocalRotation() * Vector3::Up();
+    return std::atan2(up.x, up.y) * 57.29578f;
+}
+
+float LeverHandle::RatioAt(engine::Vector2 screenPoint) const {
+    const engine::Transform* hub = hub_.Get();
+    if (hub == nullptr) {
+        return 0.0f;
+    }
+    const Vector3 centre = hub->Position();
+    const float dx = screenPoint.x - centre.x;
+    const float dy = screenPoint.y - centre.y;
+    // The tilt is linear in the ratio, so the ends' tilts give the whole mapping.
+    const float from = TiltAt(0.0f);
+    const float to = TiltAt(1.0f);
+    if (std::fabs(to - from) < 1e-3f) {
+        return 0.0f;
+    }
+    // Below the hub the finger still steers by its side, as if the stick were grabbed at its foot.
+    const float pointed = std::atan2(dx, std::fabs(dy) + 1e-3f) * 57.29578f;
+    return engine::mathf::Clamp01((pointed - from) / (to - from));
+}
+
+void LeverHandle::Drive(engine::Vector2 screenPoint) {
+    engine::ui::Slider* slider = slider_.Get();
+    if (slider == nullptr || !slider->IsInteractable()) {
+        return;
+    }
+    const float ratio = RatioAt(screenPoint);
+    slider->SetValue(slider->MinValue() + (slider->MaxValue() - slider->MinValue()) * ratio);
+}
+
+void LeverHandle::OnPointerDown(engine::ui::PointerEventData& data) {
+    Drive(data.position);
+}
+
+void LeverHandle::OnInitializePotentialDrag(engine::ui::PointerEventData& data) {
+    // Follow the finger from the first pixel, as the slider does.
+    data.useDragThreshold = false;
+}
+
+void LeverHandle::OnDrag(engine::ui::PointerEventData& data) {
+    Drive(data.position);
+}
+
 // ---- LevelInfoWindow ----------------------------------------------------------------------------------
 
 void LevelInfoWindow::SetReferences(engine::ui::Slider* distanceSlider, engine::ui::Slider* speedSlider,
@@ -49,6 +114,7 @@ void LevelInfoWindow::Reset() {
     }
     if (engine::ui::Slider* speed = speedSlider_.Get()) {
         speed->OnValueChanged().Clear();
+        speed->SetValueWithoutNotify(speed->MinValue());
     }
     SetSliderValue(0.0f);
     if (drill::Lever* lever = lever_.Get()) {

@@ -79,13 +79,15 @@ void FinishRun(testing::GameWorld& g, float speed) {
         [&] { return win.gameObject().ActiveSelf() && win.WinButton()->IsInteractable(); }, 60 * 60));
 }
 
-TEST(RunFlow, EveryRunStartsStoppedAtTheTopWithTheBarEmpty) {
+TEST(RunFlow, EveryRunStartsStoppedAtTheTopWithTheBarAndTheControlsAtRest) {
     testing::GameWorld g;
     g.world.Step(2);
     LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
     DrillContainer& rig = *g.Find<DrillContainer>();
+    const Mover& model = dynamic_cast<const Mover&>(*g.Scene().Resolve<ICoreGameplay>().GetMover());
     engine::Transform& mover = *rig.MoverTransform();
     const engine::Vector3 start = mover.Position();
+    const engine::Quaternion leverAtRest = window.Lever()->transform().LocalRotation();
     FinishRun(g, 1.0f);
     EXPECT_FALSE(window.gameObject().ActiveSelf());
     // The run window went with its listeners: the control no longer reaches the model.
@@ -96,10 +98,12 @@ TEST(RunFlow, EveryRunStartsStoppedAtTheTopWithTheBarEmpty) {
     ASSERT_TRUE(window.gameObject().ActiveSelf());
     EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start));
     EXPECT_FLOAT_EQ(window.DistanceSlider()->NormalizedValue(), 0.0f);
-    EXPECT_FLOAT_EQ(window.SpeedSlider()->Value(), 1.0f) << "the control still shows the last run's speed";
+    // The control shows what the model does: stopped, with the lever back at its start.
+    EXPECT_FLOAT_EQ(window.SpeedSlider()->Value(), window.SpeedSlider()->MinValue());
+    EXPECT_FLOAT_EQ(model.Speed(), window.SpeedSlider()->Value());
+    EXPECT_LT(engine::Quaternion::Angle(window.Lever()->transform().LocalRotation(), leverAtRest), 0.01f);
     g.world.Step(30);
-    EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start))
-        << "but the rig waits for the control to change";
+    EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start));
 
     // The drill button at speed 0 changes the head and nothing moves.
     DrillType* before = rig.Rotator()->CurrentDrill();
@@ -108,11 +112,53 @@ TEST(RunFlow, EveryRunStartsStoppedAtTheTopWithTheBarEmpty) {
     EXPECT_NE(rig.Rotator()->CurrentDrill(), before);
     EXPECT_TRUE(engine::Vector3::Near(mover.Position(), start));
 
-    window.SpeedSlider()->SetValue(0.5f);
+    // Full speed again is a change the model hears of (at full, a drag used to reach nothing).
+    window.SpeedSlider()->SetValue(1.0f);
+    EXPECT_FLOAT_EQ(model.Speed(), 1.0f);
     g.world.Step(30);
     EXPECT_LT(mover.Position().z, start.z);
     EXPECT_GT(window.DistanceSlider()->NormalizedValue(), 0.0f);
     EXPECT_EQ(StateLines(g).size(), 6u);
+}
+
+// A slider whose minimum is not a standstill: the model starts each run at the shown minimum.
+TEST(RunFlow, ARunStartsAtTheSpeedTheSliderShowsEvenAboveZero) {
+    GameConfig config = LoadGameConfig(DefaultAssetsDir());
+    config.windows.speedMinValue = 0.25f;
+    testing::GameWorld g(config);
+    g.world.Step(2);
+    const Mover& model = dynamic_cast<const Mover&>(*g.Scene().Resolve<ICoreGameplay>().GetMover());
+    EXPECT_FLOAT_EQ(g.Find<LevelInfoWindow>()->SpeedSlider()->Value(), 0.25f);
+    EXPECT_FLOAT_EQ(model.Speed(), 0.25f);
+}
+
+// Played through real touches, run after run: whenever the run window shows, its slider and the model
+// agree, at every frame, including the first frames of the second run.
+TEST(RunFlow, ShownSpeedAndModelSpeedAgreeAtEveryFrameOfEveryRun) {
+    testing::GameWorld g;
+    const Mover& model = dynamic_cast<const Mover&>(*g.Scene().Resolve<ICoreGameplay>().GetMover());
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    Autoplayer player(g.world.Player(), g.world.Backend(), 2, 5);
+    player.Attach();
+    int shownFrames = 0, disagreements = 0, secondRunMovingFrames = 0;
+    ASSERT_TRUE(g.world.StepUntil(
+        [&] {
+            if (window.gameObject().ActiveInHierarchy()) {
+                ++shownFrames;
+                if (model.Speed() != window.SpeedSlider()->Value()) {
+                    ++disagreements;
+                }
+                if (player.Reports().size() == 1 && model.Speed() > 0.0f) {
+                    ++secondRunMovingFrames;
+                }
+            }
+            return player.Done();
+        },
+        40000));
+    EXPECT_FALSE(player.Failed()) << player.Failure();
+    EXPECT_GT(shownFrames, 2 * 60 * 20);
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(secondRunMovingFrames, 60 * 20) << "the second run is driven by the same drag";
 }
 
 TEST(RunFlow, ALostRunWindowIsReportedAndTheFlowStopsAtTheNextStart) {

@@ -1,5 +1,6 @@
 #include "game_world.h"
 
+#include <drill/drill_model.h>
 #include <drill/run_windows.h>
 
 #include <engine/render/material.h>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,7 +71,7 @@ TEST_F(WindowsTest, RunWindowListenersGoOnResetAndClose) {
     manager.Close<LevelInfoWindow>();
     EXPECT_FALSE(window.gameObject().ActiveSelf());
     EXPECT_FLOAT_EQ(window.DistanceSlider()->NormalizedValue(), 0.0f);
-    EXPECT_FLOAT_EQ(window.SpeedSlider()->Value(), 0.6f) << "the speed control keeps its value";
+    EXPECT_FLOAT_EQ(window.SpeedSlider()->Value(), 0.0f) << "the speed control rests with the rig";
     EXPECT_LT(Quaternion::Angle(window.Lever()->transform().LocalRotation(),
                                 Quaternion::AngleAxis(window.Lever()->minAngle, Vector3::Right())),
               0.01f);
@@ -77,6 +79,63 @@ TEST_F(WindowsTest, RunWindowListenersGoOnResetAndClose) {
     window.ChangeDrillButton()->Press();
     EXPECT_FLOAT_EQ(speed, 0.6f);
     EXPECT_EQ(clicks, 11);
+}
+
+// The stick's direction on screen, degrees clockwise from straight up.
+float ScreenTilt(const engine::Transform& stick) {
+    const Vector3 up = stick.Up();
+    return std::atan2(up.x, up.y) * 57.29578f;
+}
+
+// Real drags through the event system: the lever tilts toward the finger, the slider follows it and
+// the model gets the same value; the slider still drives both.
+TEST_F(WindowsTest, DraggingTheLeverSetsTheSpeedTheSliderShows) {
+    g.world.Step(2);  // the run state has wired the window
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    const Mover& model = dynamic_cast<const Mover&>(*g.Scene().Resolve<ICoreGameplay>().GetMover());
+    engine::ui::Slider& slider = *window.SpeedSlider();
+    const engine::Transform& stick = *window.Lever()->transform().GetChild(0);
+    LeverHandle& handle = *g.Find<LeverHandle>();
+    const Vector3 hub = handle.transform().Parent()->Position();
+    const float atMin = ScreenTilt(stick);
+    window.Lever()->SetSpeed(1.0f);
+    const float atMax = ScreenTilt(stick);
+    window.Lever()->Reset();
+    ASSERT_GT(std::fabs(atMax - atMin), 30.0f) << "the lever sweeps on screen";
+
+    auto drag = [&](float tilt) {
+        const float rad = tilt / 57.29578f;
+        const Vector2 grab = Center(handle);
+        const Vector2 to{hub.x + 90.0f * std::sin(rad), hub.y + 90.0f * std::cos(rad)};
+        auto& backend = g.world.Backend();
+        backend.QueueTouch(0, grab, engine::TouchPhase::Began);
+        backend.QueueNextFrame();
+        backend.QueueTouch(0, (grab + to) * 0.5f, engine::TouchPhase::Moved);
+        backend.QueueNextFrame();
+        backend.QueueTouch(0, to, engine::TouchPhase::Moved);
+        backend.QueueNextFrame();
+        backend.QueueTouch(0, to, engine::TouchPhase::Ended);
+        g.world.Step(5);
+    };
+    const float lo = std::min(atMin, atMax), hi = std::max(atMin, atMax);
+    const struct {
+        float tilt, ratio;  // where the finger goes, and the speed ratio it should set
+    } cases[] = {{atMin + 0.25f * (atMax - atMin), 0.25f},
+                 {0.5f * (atMin + atMax), 0.5f},
+                 {atMax, 1.0f},
+                 {atMin - 40.0f * (atMax > atMin ? 1.0f : -1.0f), 0.0f},  // past the end: clamped
+                 {atMax + 40.0f * (atMax > atMin ? 1.0f : -1.0f), 1.0f}};
+    for (const auto& c : cases) {
+        drag(c.tilt);
+        EXPECT_NEAR(slider.NormalizedValue(), c.ratio, 0.02f) << "finger at " << c.tilt;
+        EXPECT_FLOAT_EQ(model.Speed(), slider.Value());
+        EXPECT_NEAR(ScreenTilt(stick), std::clamp(c.tilt, lo, hi), 1.0f) << "the stick points at the finger";
+    }
+
+    // The slider is still a control of its own, and the lever follows it.
+    slider.SetValue(0.5f);
+    EXPECT_FLOAT_EQ(model.Speed(), 0.5f);
+    EXPECT_NEAR(ScreenTilt(stick), 0.5f * (atMin + atMax), 1.0f);
 }
 
 TEST_F(WindowsTest, WinButtonTakesPressesOnlyAfterTheFadeIn) {

@@ -49,6 +49,36 @@ class Lever : public engine::Component {
     void Reset();
 };
 
+// The lever's grab area: pressing or dragging on it tilts the lever toward the finger by setting the
+// speed slider, so lever and slider always show one value and the run hears of it through the slider.
+class LeverHandle : public engine::Component,
+                    public engine::ui::IPointerDownHandler,
+                    public engine::ui::IInitializePotentialDragHandler,
+                    public engine::ui::IDragHandler {
+  public:
+    LeverHandle() { SetReceivesFrameCalls(false); }
+    // The hub the stick turns about, the stick whose screen tilt is matched, and the slider set.
+    void SetReferences(engine::Transform* hub, engine::Transform* stick, drill::Lever* lever,
+                       engine::ui::Slider* slider);
+
+    // The slider ratio (0..1) whose lever tilt points nearest to the screen point.
+    float RatioAt(engine::Vector2 screenPoint) const;
+
+    void OnPointerDown(engine::ui::PointerEventData& data) override;
+    void OnInitializePotentialDrag(engine::ui::PointerEventData& data) override;
+    void OnDrag(engine::ui::PointerEventData& data) override;
+
+  private:
+    // Screen angle of the stick (degrees clockwise from straight up) at a lever ratio.
+    float TiltAt(float ratio) const;
+    void Drive(engine::Vector2 screenPoint);
+
+    engine::WeakRef<engine::Transform> hub_;
+    engine::WeakRef<engine::Transform> stick_;
+    engine::WeakRef<drill::Lever> lever_;
+    engine::WeakRef<engine::ui::Slider> slider_;
+};
+
 class LevelInfoWindow final : public fw::ui::WindowController {
   public:
     void SetReferences(engine::ui::Slider* distanceSlider, engine::ui::Slider* speedSlider,
@@ -58,7 +88,8 @@ class LevelInfoWindow final : public fw::ui::WindowController {
 
     // Adds listeners: onSpeedChanged(value) on the speed slider, onClick() on the drill button.
     void AddListeners(std::function<void(float)> onSpeedChanged, std::function<void()> onClick);
-    // Drops every listener of both controls, the distance bar to 0, the lever to its start angle.
+    // Drops every listener of both controls; the distance bar to 0, the speed slider to its minimum and
+    // the lever to its start angle, as the rig is back at the top and stopped.
     void Reset();
     // The distance bar's normalized value (clamped by the slider).
     void SetSliderValue(float value);
