@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
     g++ cmake ninja-build pkg-config git
     nlohmann-json3-dev libspdlog-dev libcli11-dev libstb-dev
+    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     libbullet-dev

@@ -8,6 +8,7 @@
 #include <fw/app/app_root.h>
 
 #include <engine/core/player.h>
+#include <engine/core/wall_clock.h>
 #include <engine/log.h>
 #include <platform/desktop/desktop_backend.h>
 #include <platform/desktop/gl_window.h>
@@ -16,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,8 @@ struct Options {
     std::uint32_t seed = 0;
     std::string assetsDir;
     std::string screenshot;
+    bool offline = false;
+    std::string startTime;
 };
 
 // Runs the loop; with a scripted player, until its runs are played (or the frame limit). False when the
@@ -114,6 +118,10 @@ int main(int argc, char** argv) {
     app.add_option(
         "--screenshot", o.screenshot,
         "Write the last frame as a PNG when the program ends (headless runs render it off-screen)");
+    app.add_flag("--offline", o.offline, "Start with no network: every request fails as it would offline");
+    app.add_option(
+        "--start-time", o.startTime,
+        "Start the wall clock at this UTC time, e.g. 2026-01-01T10:00:00Z (default: the system clock)");
     app.add_flag("--debug-line", o.debugLine,
                  "Show the frame time and draw calls (F3 toggles it in the window)");
     CLI11_PARSE(app, argc, argv);
@@ -135,6 +143,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::optional<std::chrono::system_clock::time_point> startTime;
+    if (!o.startTime.empty()) {
+        startTime = engine::ParseUtcTimestamp(o.startTime);
+        if (!startTime) {
+            engine::log::Error("--start-time '" + o.startTime + "' is not a time like 2026-01-01T10:00:00Z");
+            return 2;
+        }
+    }
+
     fw::app::AppRootOptions options = drill::MakeComposition(
         std::make_shared<engine::json::ConfigAssets>(o.assetsDir), drill::GameSceneOptions{o.seed});
 
@@ -150,6 +167,8 @@ int main(int argc, char** argv) {
             // The picture is taken at the window's size, so lay the UI out for it from the start.
             headless->SetScreen({kWindowWidth, kWindowHeight, 160.0f, {0, 0, kWindowWidth, kWindowHeight}});
         }
+        headless->SetOnline(!o.offline);
+        headless->SetUtcNow(startTime.value_or(std::chrono::system_clock::now()));
         backend = headless.get();
     } else {
         platform::desktop::DesktopOptions desktopOptions;
@@ -163,6 +182,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         desktop->Scenes().SetSpriteResolver(FindSprite);
+        desktop->SetForcedOffline(o.offline);
+        if (startTime) {
+            desktop->SetUtcStart(*startTime);
+        }
         backend = desktop.get();
     }
 

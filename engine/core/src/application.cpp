@@ -55,6 +55,16 @@ void Application::OpenURL(std::string_view url) {
     backend_.OpenURL(url);
 }
 
+NetworkReachability Application::InternetReachability() const {
+    return backend_.InternetReachability();
+}
+std::chrono::system_clock::time_point Application::UtcNow() const {
+    return backend_.UtcNow();
+}
+int Application::UtcOffsetSeconds() const {
+    return backend_.UtcOffsetSeconds();
+}
+
 void Application::CheckDataFolder() {
     const std::filesystem::path& folder = settings_.persistentDataPath;
     dataFolderUsable_ = false;

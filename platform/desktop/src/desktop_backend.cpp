@@ -1,13 +1,24 @@
 #include <platform/desktop/desktop_backend.h>
 
 #include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
 
 #include <engine/core/player.h>
 #include <engine/log.h>
 
 #include <fstream>
 #include <thread>
+
+extern char** environ;
 
 namespace platform::desktop {
 
@@ -261,15 +272,89 @@ bool DesktopBackend::SaveScreenshot(const std::string& path, std::string& error)
     return true;
 }
 
+namespace {
+
+// The scheme, lower-cased, when it is one we hand to the desktop; empty otherwise. URLs may carry the
+// player's details (a support mail), so logs name only the scheme.
+std::string OpenableScheme(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return {};
+    }
+    std::string scheme;
+    for (const char c : url.substr(0, colon)) {
+        scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return {};  // a control character has no business in a URL
+        }
+    }
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+        return scheme;
+    }
+    return {};
+}
+
+}  // namespace
+
 void DesktopBackend::OpenURL(std::string_view url) {
     openedUrls_.emplace_back(url);
-    if (IsOffscreen()) {
-        engine::log::Info("desktop: not opening " + std::string(url) + " (off-screen run)");
+    const std::string scheme = OpenableScheme(url);
+    if (scheme.empty()) {
+        engine::log::Error("desktop: refusing to open a URL that is not http, https or mailto");
         return;
     }
-    if (SDL_OpenURL(std::string(url).c_str()) != 0) {
-        engine::log::Error("desktop: cannot open " + std::string(url) + ": " + SDL_GetError());
+    if (IsOffscreen()) {
+        engine::log::Info("desktop: not opening a " + scheme + " URL (off-screen run)");
+        return;
     }
+    std::string argument(url);
+    char program[] = "xdg-open";
+    char* argv[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    if (const int failed = posix_spawnp(&child, program, nullptr, nullptr, argv, environ); failed != 0) {
+        engine::log::Error(std::string("desktop: cannot start xdg-open: ") + std::strerror(failed));
+        return;
+    }
+    // Reap the opener when it ends, so no zombie is left behind.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
+}
+
+engine::NetworkReachability DesktopBackend::InternetReachability() const {
+    if (forcedOffline_) {
+        return engine::NetworkReachability::NotReachable;
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return engine::NetworkReachability::NotReachable;
+    }
+    bool up = false;
+    for (const ifaddrs* entry = list; entry != nullptr && !up; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0 ||
+            (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        const int family = entry->ifa_addr->sa_family;
+        up = family == AF_INET || family == AF_INET6;
+    }
+    freeifaddrs(list);
+    return up ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+              : engine::NetworkReachability::NotReachable;
+}
+
+std::chrono::system_clock::time_point DesktopBackend::UtcNow() const {
+    return std::chrono::system_clock::now() + wallShift_;
+}
+
+int DesktopBackend::UtcOffsetSeconds() const {
+    const std::time_t now = std::chrono::system_clock::to_time_t(UtcNow());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<int>(local.tm_gmtoff);
 }
 
 }  // namespace platform::desktop

@@ -9,6 +9,7 @@
 #include <engine/event.h>
 #include <engine/math.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ enum class RuntimePlatform : std::uint8_t {
     IPhone
 };
 std::string_view ToString(RuntimePlatform platform);
+
+enum class NetworkReachability : std::uint8_t {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork
+};
 
 // Screen of the device, in pixels. The safe area is the part not covered by notches or system bars.
 struct ScreenInfo {
@@ -81,6 +88,10 @@ class Application {
 
     // Hands the URL to the backend (the headless backend records it).
     void OpenURL(std::string_view url);
+    NetworkReachability InternetReachability() const;
+    // The wall clock (see Backend::UtcNow); local time is UtcNow() + UtcOffsetSeconds().
+    std::chrono::system_clock::time_point UtcNow() const;
+    int UtcOffsetSeconds() const;
     // Asks the loop to stop after the current frame.
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }

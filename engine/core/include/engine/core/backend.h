@@ -1,13 +1,15 @@
 #pragma once
 // The one interface every platform backend implements (headless for tests and CI, desktop with a window
 // later): clock and frame pacing, input and application events, presenting a frame, screen and device
-// description, URL opening. Only platform/ knows about windows; the engine talks to this.
+// description, URL opening, network reachability and the wall clock. Only platform/ knows about windows; the
+// engine talks to this.
 //
 // Ownership: the backend must outlive the Player that drives it.
 
 #include <engine/core/application.h>
 #include <engine/core/input.h>
 
+#include <chrono>
 #include <string_view>
 
 namespace engine {
@@ -42,6 +44,12 @@ class Backend {
     virtual const ScreenInfo& Screen() const = 0;
     virtual const DeviceInfo& Device() const = 0;
     virtual void OpenURL(std::string_view url) = 0;
+    // Whether the device has a network (not whether a given server answers).
+    virtual NetworkReachability InternetReachability() const = 0;
+    // Wall clock: UTC now, and the local zone's offset from UTC in seconds at that moment. Unlike Now(),
+    // it may jump (the user sets the clock; headless tests move it by days).
+    virtual std::chrono::system_clock::time_point UtcNow() const = 0;
+    virtual int UtcOffsetSeconds() const = 0;
 };
 
 }  // namespace engine

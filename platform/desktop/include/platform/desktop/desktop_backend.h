@@ -61,7 +61,20 @@ class DesktopBackend final : public engine::Backend {
     void Present(engine::Player& player) override;
     const engine::ScreenInfo& Screen() const override { return screen_; }
     const engine::DeviceInfo& Device() const override { return device_; }
+    // Opens http, https and mailto URLs with the desktop's opener (xdg-open, started directly with the URL
+    // as its one argument: no shell sees it); other schemes are refused with an error. Off-screen runs only
+    // record the URL.
     void OpenURL(std::string_view url) override;
+    // The network is reachable when an interface other than loopback is up with an address, unless forced
+    // off.
+    engine::NetworkReachability InternetReachability() const override;
+    void SetForcedOffline(bool offline) { forcedOffline_ = offline; }
+    std::chrono::system_clock::time_point UtcNow() const override;
+    int UtcOffsetSeconds() const override;
+    // Starts the wall clock at `utc` (it runs on in real time); for trying day-based rules by hand.
+    void SetUtcStart(std::chrono::system_clock::time_point utc) {
+        wallShift_ = utc - std::chrono::system_clock::now();
+    }
 
   private:
     DesktopBackend() = default;
@@ -70,6 +83,8 @@ class DesktopBackend final : public engine::Backend {
     engine::Vector2 ToScreen(float windowX, float windowY) const;
     int FingerSlot(std::int64_t sdlFinger, bool create);
 
+    bool forcedOffline_ = false;
+    std::chrono::system_clock::duration wallShift_{};
     std::unique_ptr<GlWindow> window_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<SceneRenderer> sceneRenderer_;

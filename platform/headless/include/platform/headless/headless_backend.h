@@ -4,13 +4,16 @@
 //
 // Supports: virtual clock advanced by a chosen delta per frame (BeginFrame), queued touches, mouse
 // moves and buttons applied at the next frame's poll, queued focus/pause/quit changes, settable screen
-// and device descriptions, a record of opened URLs and of presented frames. Target frame rate is ignored:
-// a frame takes exactly the chosen delta of virtual time.
+// and device descriptions, a record of opened URLs and of presented frames, switchable reachability
+// (online by default), and a wall clock that runs with the virtual clock from a settable start (by default
+// 2026-01-01T00:00:00Z, UTC offset 0) and can be set or jumped. Target frame rate is ignored: a frame takes
+// exactly the chosen delta of virtual time.
 //
 // Ownership: owns its queues; must outlive the Player it drives. Main thread only.
 
 #include <engine/core/backend.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +40,18 @@ class HeadlessBackend final : public engine::Backend {
     // Events queued after this call wait for the frame after (TestWorld::Click: press, break, release).
     void QueueNextFrame();
 
+    // ---- network and wall clock ----
+    void SetReachability(engine::NetworkReachability reachability) { reachability_ = reachability; }
+    void SetOnline(bool online) {
+        reachability_ = online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                               : engine::NetworkReachability::NotReachable;
+    }
+    // Sets the wall clock; it then runs on with the virtual clock.
+    void SetUtcNow(std::chrono::system_clock::time_point utc);
+    // Moves the wall clock alone (a day, a week), leaving the virtual clock and frame timing as they are.
+    void AdvanceWallClock(std::chrono::system_clock::duration by) { wallShift_ += by; }
+    void SetUtcOffsetSeconds(int seconds) { utcOffsetSeconds_ = seconds; }
+
     // ---- descriptions ----
     void SetScreen(const engine::ScreenInfo& screen) { screen_ = screen; }
     void SetDevice(const engine::DeviceInfo& device) { device_ = device; }
@@ -55,6 +70,9 @@ class HeadlessBackend final : public engine::Backend {
     const engine::ScreenInfo& Screen() const override { return screen_; }
     const engine::DeviceInfo& Device() const override { return device_; }
     void OpenURL(std::string_view url) override;
+    engine::NetworkReachability InternetReachability() const override { return reachability_; }
+    std::chrono::system_clock::time_point UtcNow() const override;
+    int UtcOffsetSeconds() const override { return utcOffsetSeconds_; }
 
   private:
     enum class Kind : std::uint8_t { Touch, MouseMove, MouseButton, Focus, Pause, Quit, FrameBreak };
@@ -74,6 +92,9 @@ class HeadlessBackend final : public engine::Backend {
     std::vector<Scripted> queue_;
     std::vector<Scripted> now_;
     std::vector<std::string> openedUrls_;
+    engine::NetworkReachability reachability_ = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    std::chrono::system_clock::duration wallShift_{};
+    int utcOffsetSeconds_ = 0;
     std::uint64_t presentedFrames_ = 0;
 };
 

@@ -1,0 +1,81 @@
+#pragma once
+// Stand-ins for the outside services the game talks to, on one loopback server: the consent check
+// ("/consent") and IP geolocation ("/geo"). Each endpoint answers as configured or fails in a chosen way,
+// so every fallback of the client can be exercised.
+//
+// Threads: the setters and counters are thread-safe (handlers run on the server's threads).
+
+#include <servers/loopback_server.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace servers {
+
+enum class FaultMode {
+    Normal,
+    Slow,        // the normal answer after `slowSeconds`
+    Error,       // status 503 with a short text
+    Malformed,   // status 200, a body that is not JSON
+    WrongShape,  // status 200, JSON of the wrong types
+    Oversized,   // status 200, a 2 MiB body
+    Silent,      // accepts, reads the request and never answers (until the server stops)
+};
+std::string_view ToString(FaultMode mode);
+bool ParseFaultMode(std::string_view text, FaultMode& out);
+
+struct ConsentAnswer {
+    std::string dialogType = "none";  // "none", "gdpr" or "ccpa"
+    int minAge = 16;
+    std::string country = "none";
+};
+
+struct GeoAnswer {
+    std::string country = "Germany";
+    std::string countryCode = "DE";
+};
+
+class StandinServices {
+  public:
+    // Plain HTTP, or HTTPS when both files are given.
+    StandinServices(const std::string& certFile = {}, const std::string& keyFile = {});
+    ~StandinServices();
+
+    bool Start(int port = 0) { return server_.Start(port); }
+    void Stop();
+    std::string BaseUrl() const { return server_.BaseUrl(); }
+    std::string ConsentUrl() const { return BaseUrl() + "/consent"; }
+    std::string GeoUrl() const { return BaseUrl() + "/geo"; }
+    int Port() const { return server_.Port(); }
+
+    void SetConsent(ConsentAnswer answer);
+    void SetGeo(GeoAnswer answer);
+    void SetConsentMode(FaultMode mode) { consentMode_ = mode; }
+    void SetGeoMode(FaultMode mode) { geoMode_ = mode; }
+    void SetSlowSeconds(double seconds) { slowSeconds_ = seconds; }
+
+    int ConsentRequests() const { return consentRequests_; }
+    int GeoRequests() const { return geoRequests_; }
+
+  private:
+    void Answer(FaultMode mode, const std::string& body, httplib::Response& response);
+    // Holds a handler until the server stops (or the wait ends); true when stopping.
+    bool Hold(double seconds);
+
+    LoopbackServer server_;
+    std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stop_ = false;
+    ConsentAnswer consent_;
+    GeoAnswer geo_;
+    std::atomic<FaultMode> consentMode_{FaultMode::Normal};
+    std::atomic<FaultMode> geoMode_{FaultMode::Normal};
+    std::atomic<double> slowSeconds_{6.0};
+    std::atomic<int> consentRequests_{0};
+    std::atomic<int> geoRequests_{0};
+};
+
+}  // namespace servers
