@@ -624,7 +624,8 @@ void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const Game
     auto& window = root.AddComponent<WinWindow>();
     Fill(Rect(root.transform(), "Dim", {0, 0}, {1, 1}), Color::FromBytes(16, 12, 32, 150), false);
 
-    // Confetti over the dimmed scene, in the kit's cheerful paints.
+    // Confetti over the dimmed scene, in the kit's cheerful paints, showering while the window shows.
+    GameObject& shower = Rect(root.transform(), "Confetti", {0, 0}, {1, 1});
     const Color paints[] = {art::palette::kCarPaints[0], art::palette::kCarPaints[1], art::palette::kRigPaint,
                             art::palette::kCarPaints[3], art::palette::kCarPaints[4]};
     for (int i = 0; i < 22; ++i) {
@@ -634,11 +635,12 @@ void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const Game
         const float v = static_cast<float>((h >> 19) & 1023u) / 1023.0f;
         const float x = 0.04f + 0.92f * u;
         const float y = i % 4 == 3 ? 0.06f + 0.2f * v : 0.72f + 0.22f * v;
-        GameObject& bit = Rect(root.transform(), "Confetti" + std::to_string(i), {x, y}, {x, y});
+        GameObject& bit = Rect(shower.transform(), "Confetti" + std::to_string(i), {x, y}, {x, y});
         static_cast<RectTransform&>(bit.transform()).SetSizeDelta({i % 3 == 0 ? 34.0f : 22.0f, 46.0f});
         bit.transform().SetLocalRotation(Quaternion::Euler(0, 0, static_cast<float>((i * 47) % 180)));
         Shape(bit, kRounded, paints[i % 5], false);
     }
+    shower.AddComponent<Confetti>();
 
     const Vector2 cardMin{0.08f, 0.3f}, cardMax{0.92f, 0.7f};
     DropShadow(root.transform(), "Card", cardMin, cardMax, kRounded, c::kShadow, 14.0f);

@@ -1,7 +1,9 @@
 #include <drill/run_windows.h>
+#include <drill/scenery.h>
 
 #include <engine/render/material.h>
 #include <engine/ui/graphic.h>
+#include <engine/ui/rect_transform.h>
 #include <engine/ui/selectable.h>
 
 #include <cmath>
@@ -131,6 +133,55 @@ void LevelInfoWindow::SetSliderValue(float value) {
 void LevelInfoWindow::Closed() {
     Reset();
     WindowController::Closed();
+}
+
+// ---- Confetti -----------------------------------------------------------------------------------------
+
+void Confetti::Collect() {
+    pieces_.clear();
+    for (std::size_t i = 0; i < transform().ChildCount(); ++i) {
+        engine::Transform* child = transform().GetChild(i);
+        const auto* rect = engine::ui::AsRect(*child);
+        if (rect == nullptr) {
+            continue;
+        }
+        // A fixed hash per piece: each falls and turns at its own pace, the same every time.
+        const std::uint32_t h = (static_cast<std::uint32_t>(i) + 7u) * 2246822519u;
+        const auto unit = [h](int shift) { return static_cast<float>((h >> shift) & 255u) / 255.0f; };
+        Piece piece;
+        piece.rect = *child;
+        piece.anchor = rect->AnchorMin();
+        piece.fall = 160.0f + 200.0f * unit(3);
+        piece.sway = 20.0f + 40.0f * unit(11);
+        piece.phase = 6.2831853f * unit(19);
+        piece.spin = (unit(24) - 0.5f) * 540.0f;
+        piece.angle = child->LocalEulerAngles().z;
+        pieces_.push_back(piece);
+    }
+}
+
+void Confetti::Update() {
+    const auto* area = engine::ui::AsRect(transform());
+    if (area == nullptr) {
+        return;
+    }
+    elapsed_ += FrameDeltaTime();
+    const engine::Rect r = area->GetRect();
+    const float margin = 60.0f;
+    const float span = r.height + 2.0f * margin;
+    for (Piece& piece : pieces_) {
+        engine::Transform* placed = piece.rect.Get();
+        engine::ui::RectTransform* rect = placed != nullptr ? engine::ui::AsRect(*placed) : nullptr;
+        if (rect == nullptr || span <= 0.0f) {
+            continue;
+        }
+        // Height above the area's bottom edge, wrapped into the area plus a margin either side.
+        const float start = piece.anchor.y * r.height + margin;
+        const float y = std::fmod(std::fmod(start - piece.fall * elapsed_, span) + span, span) - margin;
+        const float x = piece.sway * std::sin(piece.phase + 2.2f * elapsed_);
+        rect->SetAnchoredPosition({x, y - piece.anchor.y * r.height});
+        rect->SetLocalRotation(Quaternion::Euler(0, 0, piece.angle + piece.spin * elapsed_));
+    }
 }
 
 // ---- WinWindow ----------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Renders the game scene off-screen at the window's size, as a player sees it, and checks the pictures:
 // the surface and sky at the start, the run UI where its layout puts it, the lever tilting with the
-// speed, the depth bar filling, the rig in view inside the bore, and the win window's card and button.
+// speed, the depth bar filling, the rig in view inside the bore, and the win window's card, button and
+// moving confetti.
 // Skips only when no GL context can be made.
 #include "game_world.h"
 
@@ -201,6 +202,20 @@ TEST_F(GamePicture, WinWindowShowsItsCardAndButtonOnceFadedIn) {
     // The run window is gone: nothing of the drill button is left where it was.
     const engine::Rect drill = ScreenRect(*g.Find<LevelInfoWindow>()->ChangeDrillButton());
     EXPECT_LT(shown.Share(Part(drill, 0.3f, 0.1f, 1.0f, 0.45f), Near(art::palette::kRigAccent, 30)), 0.1f);
+
+    // Half a second later the confetti has moved: the picture above the card differs.
+    g.world.StepSeconds(0.5);
+    Picture later;
+    ASSERT_TRUE(Render(later, "win_later"));
+    int changed = 0, all = 0;
+    for (int y = static_cast<int>(card.y + card.height); y < kHeight; y += 2) {
+        for (int x = 0; x < kWidth; x += 2) {
+            const Pixel a = shown.At(x, y), b = later.At(x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60 ? 1 : 0;
+            ++all;
+        }
+    }
+    EXPECT_GT(changed, all / 100) << "of " << all << " pixels above the card";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace drill {
 namespace {
@@ -166,6 +168,41 @@ TEST_F(WindowsTest, WinButtonTakesPressesOnlyAfterTheFadeIn) {
     g.world.StepSeconds(g.config->windows.winFadeTime);
     EXPECT_FALSE(window->gameObject().ActiveSelf());
     EXPECT_EQ(window->WinButton()->OnClick().HandlerCount(), 0u);
+}
+
+// While the win window shows, every piece of confetti moves and turns, and none leaves the screen for
+// good: over a long shower each stays within the window's area plus a small margin.
+TEST_F(WindowsTest, ConfettiShowersWhileTheWinWindowShows) {
+    WinWindow* window = manager.Show<WinWindow>();
+    ASSERT_NE(window, nullptr);
+    Confetti& confetti = *window->gameObject().GetComponentInChildren<Confetti>();
+    ASSERT_GT(confetti.PieceCount(), 10u);
+    const engine::Rect screen = engine::ui::AsRect(confetti.transform())->ScreenRect();
+    auto pieces = [&] {
+        std::vector<std::pair<Vector2, float>> out;
+        for (std::size_t i = 0; i < confetti.transform().ChildCount(); ++i) {
+            const engine::Transform& piece = *confetti.transform().GetChild(i);
+            out.emplace_back(Center(*piece.gameObject().GetComponent<engine::ui::Image>()),
+                             piece.LocalEulerAngles().z);
+        }
+        return out;
+    };
+    g.world.Step(1);
+    const auto before = pieces();
+    g.world.StepSeconds(0.5);
+    const auto after = pieces();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_GT((after[i].first - before[i].first).Magnitude(), 20.0f) << "piece " << i << " falls";
+        EXPECT_GT(std::fabs(after[i].second - before[i].second), 0.5f) << "piece " << i << " turns";
+    }
+    for (int second = 0; second < 20; ++second) {
+        g.world.StepSeconds(1.0);
+        for (const auto& [at, angle] : pieces()) {
+            EXPECT_GT(at.y, screen.y - 0.1f * screen.height);
+            EXPECT_LT(at.y, screen.y + 1.1f * screen.height);
+        }
+    }
 }
 
 TEST_F(WindowsTest, FallWindowWidgets) {

@@ -109,6 +109,34 @@ class LevelInfoWindow final : public fw::ui::WindowController {
     engine::WeakRef<drill::Lever> lever_;
 };
 
+// The win window's confetti: its pieces (children rects) fall, sway and spin while the window shows,
+// wrapping from the bottom back to the top, so the shower keeps going for as long as the card is up.
+class Confetti : public engine::Component {
+  public:
+    // Takes every child of this object as a piece; each one's motion comes from its index.
+    void Collect();
+    std::size_t PieceCount() const { return pieces_.size(); }
+    // Seconds the shower has played.
+    float Elapsed() const { return elapsed_; }
+
+  protected:
+    void Awake() override { Collect(); }
+    void Update() override;
+
+  private:
+    struct Piece {
+        engine::WeakRef<engine::Transform> rect;
+        engine::Vector2 anchor{};  // where it was laid out (fraction of the parent)
+        float fall = 0.0f;         // canvas units per second
+        float sway = 0.0f;         // canvas units either side
+        float phase = 0.0f;
+        float spin = 0.0f;  // degrees per second
+        float angle = 0.0f;
+    };
+    std::vector<Piece> pieces_;
+    float elapsed_ = 0.0f;
+};
+
 // One button that starts the next run; it takes presses only once the fade-in has finished, and the
 // window stays visible while it fades out.
 class WinWindow final : public fw::ui::WindowController, public engine::di::Injectable<WinWindow> {
