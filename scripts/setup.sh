@@ -8,7 +8,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config git
     nlohmann-json3-dev libspdlog-dev libcli11-dev libstb-dev
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     libbullet-dev
     fonts-dejavu-core xvfb xauth
