@@ -1,6 +1,9 @@
-// Save() of eight small records, crash-safe, against the floor: a bare loop writing the same bytes to the
-// same number of files with the same steps (temporary file, fsync, rename, fsync of the folder).
-// Target: Save() at most 3x the floor. Run on the real disk: the folder is made next to the program.
+// Save() of eight small records as one generation (temporaries, journal commit, renames with backups)
+// against the floor: a bare loop writing the same bytes to eight files (temporary file, fsync, rename),
+// then one fsync of the folder, the least that makes eight renames durable.
+// Target: Save() at most 1.5x the floor. BM_SaveVersusFloor runs both in turn in every iteration, so that
+// the disk's drift falls on both alike, and prints the ratio. Run on the real disk: the folders are made
+// next to the program.
 #include <fw/data/data_container.h>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -68,30 +72,69 @@ void BM_SaveEightRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveEightRecords)->Unit(benchmark::kMicrosecond);
 
-void BM_FloorEightFilesWriteFsyncRename(benchmark::State& state) {
-    const auto folder = Folder("bench-floor");
-    std::vector<std::string> texts;
-    std::vector<std::filesystem::path> paths;
-    CollectTexts(texts, std::make_integer_sequence<int, 8>{});
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        paths.push_back(folder / ("File" + std::to_string(i) + ".sav"));
+// The floor: what any crash-safe replacement of eight files costs at least.
+class Floor {
+  public:
+    Floor() : folder_(Folder("bench-floor")) {
+        CollectTexts(texts_, std::make_integer_sequence<int, 8>{});
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            paths_.push_back(folder_ / ("File" + std::to_string(i) + ".sav"));
+        }
     }
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            std::string temp = paths[i].string() + ".tmp";
+    ~Floor() { std::filesystem::remove_all(folder_); }
+    void Run() {
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            std::string temp = paths_[i].string() + ".tmp";
             int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            benchmark::DoNotOptimize(::write(fd, texts[i].data(), texts[i].size()));
+            benchmark::DoNotOptimize(::write(fd, texts_[i].data(), texts_[i].size()));
             ::fsync(fd);
             ::close(fd);
-            ::rename(temp.c_str(), paths[i].c_str());
-            int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::fsync(dir);
-            ::close(dir);
+            ::rename(temp.c_str(), paths_[i].c_str());
         }
+        int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
+    }
+
+  private:
+    std::filesystem::path folder_;
+    std::vector<std::string> texts_;
+    std::vector<std::filesystem::path> paths_;
+};
+
+void BM_FloorEightFilesWriteFsyncRename(benchmark::State& state) {
+    Floor floor;
+    for (auto _ : state) {
+        floor.Run();
+    }
+}
+BENCHMARK(BM_FloorEightFilesWriteFsyncRename)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveVersusFloor(benchmark::State& state) {
+    const auto folder = Folder("bench-saves-ratio");
+    {
+        fw::data::DataContainer container(folder);
+        RegisterAll(container, std::make_integer_sequence<int, 8>{});
+        Floor floor;
+        using Clock = std::chrono::steady_clock;
+        Clock::duration save{};
+        Clock::duration bare{};
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(container.Save());
+            const auto t1 = Clock::now();
+            floor.Run();
+            save += t1 - t0;
+            bare += Clock::now() - t1;
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["save_us"] = std::chrono::duration<double, std::micro>(save).count() / n;
+        state.counters["floor_us"] = std::chrono::duration<double, std::micro>(bare).count() / n;
+        state.counters["ratio"] = static_cast<double>(save.count()) / static_cast<double>(bare.count());
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_FloorEightFilesWriteFsyncRename)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveVersusFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -177,6 +177,12 @@ ParseResult Parse(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
+    // The library takes a NUL byte for the end of the text and would silently ignore whatever follows; no
+    // JSON text holds a raw NUL, so it is an error wherever it stands.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+        result.error = "unexpected NUL byte at byte " + std::to_string(nul);
+        return result;
+    }
     TreeBuilder builder(result.value);
     try {
         result.ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);

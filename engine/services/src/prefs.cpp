@@ -28,6 +28,11 @@ std::string FloatText(float value) {
 }  // namespace
 
 Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
+    if (!file_.empty()) {
+        // Left by a writer killed between writing its temporary and renaming it.
+        RemoveStaleTemporaries(file_.parent_path().empty() ? "." : file_.parent_path(),
+                               file_.filename().string() + ".");
+    }
     LoadOutcome outcome = LoadFrom(file_);
     if (outcome != LoadOutcome::Damaged) {
         return;
@@ -44,7 +49,7 @@ Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 Prefs::LoadOutcome Prefs::LoadFrom(const std::filesystem::path& path) {
-    ReadResult read = ReadFile(path);
+    ReadResult read = ReadFile(path, kMaxPrefsBytes);
     if (read.missing) {
         return LoadOutcome::Missing;
     }
@@ -52,6 +57,9 @@ Prefs::LoadOutcome Prefs::LoadFrom(const std::filesystem::path& path) {
     nlohmann::json root;
     if (!read) {
         problem = read.error;
+    } else if (auto nul = read.bytes.find('\0'); nul != std::string::npos) {
+        // The library reads a NUL as the end of the text and would drop whatever follows it.
+        problem = "unexpected NUL byte at byte " + std::to_string(nul);
     } else {
         try {
             root = nlohmann::json::parse(read.bytes);
@@ -208,6 +216,9 @@ IoStatus Prefs::Save() {
     if (!written) {
         log::Error("Cannot save preferences: " + written.error);
         return written;
+    }
+    if (!written.warning.empty()) {
+        log::Error("Preferences saved without a backup: " + written.warning);
     }
     dirty_ = false;
     return written;

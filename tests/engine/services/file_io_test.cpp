@@ -1,6 +1,7 @@
 #include <engine/services/file_io.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -44,6 +45,14 @@ TEST(FileIo, BackupHoldsThePreviousContent) {
     // The backup is its own file: a later plain write leaves it alone.
     ASSERT_TRUE(engine::WriteFileAtomic(file, "v4"));
     EXPECT_EQ(ReadText(backup), "v2");
+
+    // A folder in the backup's place is moved aside: the write and this backup still happen.
+    std::filesystem::remove(backup);
+    std::filesystem::create_directories(backup / "child");
+    engine::IoStatus blocked = engine::WriteFileAtomic(file, "v5", true);
+    ASSERT_TRUE(blocked) << blocked.error;
+    EXPECT_EQ(ReadText(file), "v5");
+    EXPECT_EQ(ReadText(backup), "v4");
 }
 
 // Lowers the file-size limit so a write fails half way (root ignores permissions, not this limit).
@@ -154,6 +163,50 @@ TEST(FileIo, SetFileAsideKeepsContentUnderFreshNames) {
 
     EXPECT_TRUE(engine::SetFileAside(dir / "absent", "corrupt", &error).empty());
     EXPECT_NE(error.find("absent"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Anything but a regular file, or a file over the cap, is refused without reading it (a fifo would block,
+// a device would never end), and the error names the file and what it is.
+TEST(FileIo, ReadsOnlyRegularFilesUpToTheCap) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    WriteText(dir / "big", std::string(100, 'x'));
+    WriteText(dir / "small", "{}");
+    std::filesystem::create_symlink(dir / "small", dir / "link");
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"folder", "a directory"}, Case{"fifo", "a fifo"}, Case{"zero", "character device"},
+          Case{"big", "larger than the limit of 64 bytes"}}) {
+        engine::ReadResult read = engine::ReadFile(dir / c.name, 64);
+        EXPECT_FALSE(read) << c.name;
+        EXPECT_FALSE(read.missing) << c.name;
+        EXPECT_NE(read.error.find((dir / c.name).string()), std::string::npos) << read.error;
+        EXPECT_NE(read.error.find(c.reason), std::string::npos) << read.error;
+    }
+    engine::ReadResult linked = engine::ReadFile(dir / "link", 64);
+    ASSERT_TRUE(linked) << linked.error;
+    EXPECT_EQ(linked.bytes, "{}");
+}
+
+TEST(FileIo, OnlyTheWritersOwnStaleTemporariesAreRemoved) {
+    TempDir dir;
+    for (const char* name : {"a.sav.tmp-12-0", "prefs.json.tmp-3-44", "a.sav", "a.sav.tmp-x-1",
+                             "a.sav.tmp-1-", ".tmp-1-2", "notes.txt"}) {
+        WriteText(dir / name, "x");
+    }
+    EXPECT_EQ(engine::RemoveStaleTemporaries(dir.Path(), "prefs.json."), 1u);
+    EXPECT_EQ(engine::RemoveStaleTemporaries(dir.Path()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.sav.tmp-12-0"));
+    EXPECT_EQ(CountEntries(dir.Path()), 5u);
 }
 
 }  // namespace

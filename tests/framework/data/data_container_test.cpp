@@ -2,6 +2,8 @@
 
 #include <fw/data/data_container.h>
 
+#include <engine/services/file_io.h>
+
 #include <engine/log.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,8 @@ TEST_F(DataContainerTest, UnparsableFileIsKeptAsideAndTheRecordFallsBackToBackup
         {truncated, true, false},
         {"", false, true},
         {"[]", false, true},
+        {"{}\n{}", true, false},
+        {std::string("{}\0{\"sound\": 5}", 16), true, false},
     };
     for (const Case& c : cases) {
         TempFolder scratch;
@@ -169,10 +173,12 @@ TEST_F(DataContainerTest, UnparsableFileIsKeptAsideAndTheRecordFallsBackToBackup
     }
 }
 
-TEST_F(DataContainerTest, BackupIsUsedWhenTheMainFileIsMissingAndSetAsideWhenBroken) {
+TEST_F(DataContainerTest, MissingFileResetsTheRecordAndABrokenBackupIsSetAside) {
+    // Deleting a save file resets that record, whatever the backup holds.
     WriteText(fs::path(File("SettingsData")) += ".bak", R"({"haptic": false})");
     container.RegisterSaveable<SettingsData>();
-    EXPECT_FALSE(container.GetData<SettingsData>().haptic);
+    EXPECT_TRUE(container.GetData<SettingsData>().haptic);
+    EXPECT_EQ(ReadText(File("SettingsData")), kDefaultSettings);
 
     TempFolder scratch;
     WriteText(scratch.Path() / "Saves" / "SettingsData.sav", "{");
@@ -184,21 +190,65 @@ TEST_F(DataContainerTest, BackupIsUsedWhenTheMainFileIsMissingAndSetAsideWhenBro
     EXPECT_TRUE(capture.Contains("SettingsData.sav.bak' is unusable", engine::LogLevel::Error));
     EXPECT_TRUE(capture.Contains("SettingsData has no usable save; it starts from its defaults"));
     EXPECT_EQ(ReadText(scratch.Path() / "Saves" / "SettingsData.sav"), kDefaultSettings);
+    // The broken backup is gone from its place, so it can never come back as the last good copy.
+    EXPECT_FALSE(fs::exists(scratch.Path() / "Saves" / "SettingsData.sav.bak"));
 }
 
-TEST_F(DataContainerTest, WrongTypedMemberIsReportedAndTheRestLoads) {
-    const std::string text = R"({"sound": "loud", "music": false})";
-    WriteText(File("SettingsData"), text);
-    container.RegisterSaveable<SettingsData>();
-    EXPECT_TRUE(container.GetData<SettingsData>().sound);
-    EXPECT_FALSE(container.GetData<SettingsData>().music);
-    EXPECT_TRUE(log.Contains(
-        "Save file '" + File("SettingsData").string() + "': member \"sound\": expected bool, got string",
-        engine::LogLevel::Error));
-    EXPECT_EQ(ReadText(File("SettingsData")), text);  // readable, so not moved aside
+// A file that parses but does not merge cleanly is damage too: kept aside, never rotated into the backup.
+TEST_F(DataContainerTest, MembersOfTheWrongTypeOrRangeAreDamageAndTheBackupSurvives) {
+    struct Case {
+        std::string stem;
+        std::string damaged;
+    };
+    const Case cases[] = {
+        {"SettingsData", R"({"sound": "loud", "music": false})"},
+        {"UserInventory", R"({"_inventoryItems": 5})"},
+        {"UserInventory", R"({"_inventoryItems": {"coins": "100"}})"},
+        {"LevelProgressData", R"({"current_level": 4294967296})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        TempFolder scratch;
+        const fs::path main = scratch.Path() / "Saves" / (c.stem + ".sav");
+        std::string good;
+        {
+            DataContainer first(scratch.Path());
+            first.RegisterSaveable<SettingsData>()
+                .RegisterSaveable<UserInventory>()
+                .RegisterSaveable<LevelProgressData>();
+            first.GetData<SettingsData>().sound = false;
+            first.GetData<UserInventory>()._inventoryItems.Set("coins", 100.0);
+            first.GetData<LevelProgressData>().currentAbsoluteLevel = 7;
+            // Saved twice, so that the backups hold this data too.
+            ASSERT_TRUE(first.Save());
+            ASSERT_TRUE(first.Save());
+            good = ReadText(main);
+        }
+        WriteText(main, c.damaged);
+        engine::LogCapture capture;
+        DataContainer registry(scratch.Path());
+        registry.RegisterSaveable<SettingsData>()
+            .RegisterSaveable<UserInventory>()
+            .RegisterSaveable<LevelProgressData>();
+        EXPECT_TRUE(
+            capture.Contains("Save file '" + main.string() + "' is unusable", engine::LogLevel::Error));
+        bool keptAside = false;
+        for (const auto& entry : fs::directory_iterator(main.parent_path())) {
+            keptAside =
+                keptAside || (entry.path().filename().string().starts_with(c.stem + ".sav.corrupt-") &&
+                              ReadText(entry.path()) == c.damaged);
+        }
+        EXPECT_TRUE(keptAside);
+        // Every record comes back from the last save, not a mix of defaults and data.
+        EXPECT_FALSE(registry.GetData<SettingsData>().sound);
+        EXPECT_EQ(registry.GetData<UserInventory>()._inventoryItems.At("coins"), 100.0);
+        EXPECT_EQ(registry.GetData<LevelProgressData>().currentAbsoluteLevel, 7);
+        ASSERT_TRUE(registry.Save());
+        EXPECT_EQ(ReadText(fs::path(main) += ".bak"), good);
+    }
 }
 
-TEST_F(DataContainerTest, FailedWriteKeepsTheOldFileAndTheOtherRecordsStillSave) {
+TEST_F(DataContainerTest, ABackupThatCannotBeKeptNeverBlocksTheSave) {
     container.RegisterSaveable<SettingsData>().RegisterSaveable<LevelProgressData>();
     const std::string oldSettings = ReadText(File("SettingsData"));
     // A folder where the backup must go cannot be replaced, whoever runs the test.
@@ -206,16 +256,98 @@ TEST_F(DataContainerTest, FailedWriteKeepsTheOldFileAndTheOtherRecordsStillSave)
     container.GetData<SettingsData>().sound = false;
     container.GetData<LevelProgressData>().currentAbsoluteLevel = 5;
 
-    EXPECT_FALSE(container.Save());
-    EXPECT_EQ(ReadText(File("SettingsData")), oldSettings);
-    EXPECT_NE(ReadText(File("LevelProgressData")).find("\"current_level\": 5"), std::string::npos);
-    EXPECT_TRUE(log.Contains("Cannot save SettingsData", engine::LogLevel::Error));
-    EXPECT_TRUE(log.Contains(File("SettingsData").string() + ".bak"));
-    EXPECT_TRUE(FilesStartingWith("SettingsData.sav.tmp").empty());
-
-    fs::remove_all(fs::path(File("SettingsData")) += ".bak");
     EXPECT_TRUE(container.Save());
     EXPECT_NE(ReadText(File("SettingsData")).find("\"sound\": false"), std::string::npos);
+    EXPECT_NE(ReadText(File("LevelProgressData")).find("\"current_level\": 5"), std::string::npos);
+    // The folder is moved out of the way for good, and this save's backup is made after all.
+    EXPECT_EQ(ReadText(fs::path(File("SettingsData")) += ".bak"), oldSettings);
+    ASSERT_EQ(FilesStartingWith("SettingsData.sav.bak.blocked-").size(), 1u);
+    EXPECT_TRUE(fs::is_directory(FilesStartingWith("SettingsData.sav.bak.blocked-")[0] / "blocker"));
+    EXPECT_TRUE(FilesStartingWith("SettingsData.sav.tmp").empty());
+}
+
+// A record that cannot be written: the save is abandoned whole, so no record moves to a newer save alone.
+class FailingRecord final : public fw::data::Saveable<FailingRecord> {
+  public:
+    static constexpr std::string_view kTypeName = "Tests.FailingRecord";
+    bool fail = false;
+    int value = 0;
+    template <class V>
+    void Fields(V& v) {
+        if (fail) {
+            throw std::runtime_error("refused on purpose");
+        }
+        v("value", value);
+    }
+};
+
+TEST_F(DataContainerTest, AFailedWriteAbandonsTheWholeSave) {
+    container.RegisterSaveable<SettingsData>().RegisterSaveable<FailingRecord>();
+    const std::string oldSettings = ReadText(File("SettingsData"));
+    container.GetData<SettingsData>().sound = false;
+    container.GetData<FailingRecord>().fail = true;
+
+    EXPECT_FALSE(container.Save());
+    EXPECT_EQ(ReadText(File("SettingsData")), oldSettings);
+    EXPECT_TRUE(log.Contains("FailingRecord cannot be written: refused on purpose", engine::LogLevel::Error));
+    EXPECT_EQ(container.Generation(), 0u);
+    for (const auto& entry : fs::directory_iterator(Saves())) {
+        EXPECT_FALSE(engine::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    }
+
+    container.GetData<FailingRecord>().fail = false;
+    EXPECT_TRUE(container.Save());
+    EXPECT_NE(ReadText(File("SettingsData")).find("\"sound\": false"), std::string::npos);
+    EXPECT_EQ(container.Generation(), 1u);
+}
+
+// The reward case: one save pays a pending reward (progress cleared, coins added). When the progress file
+// is damaged afterwards, both records come back from the save before it, so the reward is still pending
+// and the coins not yet added: it is paid once, never twice and never lost.
+TEST_F(DataContainerTest, DamageRestoresEveryRecordFromOneSave) {
+    container.RegisterSaveable<LevelProgressData>().RegisterSaveable<UserInventory>();
+    auto& progress = container.GetData<LevelProgressData>();
+    auto& wallet = container.GetData<UserInventory>();
+    progress.lastLevelCompleted = true;
+    progress.lastRewardData = std::make_shared<LevelRewardData>(LevelRewardData{"coins", 50, 1});
+    wallet._inventoryItems.Set("coins", 50.0);
+    ASSERT_TRUE(container.Save());
+    progress.lastLevelCompleted = false;
+    progress.lastRewardData.reset();
+    wallet._inventoryItems.Set("coins", 100.0);
+    ASSERT_TRUE(container.Save());
+    const std::string paidWallet = ReadText(File("UserInventory"));
+
+    WriteText(File("LevelProgressData"), std::string("{\"current_level\": 1}\0trailing", 29));
+    DataContainer next(folder.Path() / "data");
+    next.RegisterSaveable<LevelProgressData>().RegisterSaveable<UserInventory>();
+    EXPECT_TRUE(next.GetData<LevelProgressData>().lastLevelCompleted);
+    EXPECT_EQ(next.GetData<UserInventory>()._inventoryItems.At("coins"), 50.0);
+    EXPECT_TRUE(log.Contains("Restored every record from the earlier save", engine::LogLevel::Error));
+    // The newer good file it replaced is kept, not lost.
+    ASSERT_EQ(FilesStartingWith("UserInventory.sav.superseded-").size(), 1u);
+    EXPECT_EQ(ReadText(FilesStartingWith("UserInventory.sav.superseded-")[0]), paidWallet);
+
+    // The restored set is itself a completed save: a start after it sees the same.
+    DataContainer again(folder.Path() / "data");
+    again.RegisterSaveable<LevelProgressData>().RegisterSaveable<UserInventory>();
+    EXPECT_TRUE(again.GetData<LevelProgressData>().lastLevelCompleted);
+    EXPECT_EQ(again.GetData<UserInventory>()._inventoryItems.At("coins"), 50.0);
+}
+
+TEST_F(DataContainerTest, StartRemovesTemporariesOfSavesThatNeverFinished) {
+    container.RegisterSaveable<SettingsData>();
+    ASSERT_TRUE(container.Save());
+    WriteText(Saves() / "SettingsData.sav.tmp-4242-7", "half");
+    WriteText(Saves() / "UserData.sav.tmp-1-0", "");
+    WriteText(Saves() / "notes.tmp-x", "not ours");
+
+    DataContainer next(folder.Path() / "data");
+    next.RegisterSaveable<SettingsData>();
+    EXPECT_FALSE(fs::exists(Saves() / "SettingsData.sav.tmp-4242-7"));
+    EXPECT_FALSE(fs::exists(Saves() / "UserData.sav.tmp-1-0"));
+    EXPECT_TRUE(fs::exists(Saves() / "notes.tmp-x"));
+    EXPECT_EQ(ReadText(File("SettingsData")), kDefaultSettings);
 }
 
 TEST_F(DataContainerTest, DataFolderThatCannotExistStillStartsWithDefaults) {

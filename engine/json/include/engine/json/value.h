@@ -43,7 +43,7 @@ class Value {
     // The last member with that key, or nullptr (also when this is not an object).
     const Value* Find(std::string_view key) const;
 
-    static Value MakeNull() { return Value(); }
+    static Value MakeNull();
     static Value MakeBool(bool v);
     static Value MakeInt(std::int64_t v);
     static Value MakeUInt(std::uint64_t v);
@@ -71,6 +71,11 @@ struct Value::Member {
     Value value;
 };
 
+// Out of the class: building a Value needs Member complete (clang checks it where the body stands).
+inline Value Value::MakeNull() {
+    return Value();
+}
+
 struct ParseResult {
     bool ok = false;
     Value value;
@@ -82,7 +87,8 @@ struct ParseResult {
 // Deepest nesting the parser accepts; deeper input is an error rather than a stack risk later.
 inline constexpr int kMaxDepth = 256;
 
-// Parses one strict JSON document (a leading UTF-8 byte-order mark is skipped). Never throws on bad input.
+// Parses one strict JSON document (a leading UTF-8 byte-order mark is skipped): anything but white space
+// after the value, a NUL byte included, is an error. Never throws on bad input.
 ParseResult Parse(std::string_view text);
 
 }  // namespace engine::json

@@ -19,6 +19,9 @@ namespace engine {
 // Not thread-safe: use it from the main thread.
 class Prefs {
   public:
+    // Largest preferences file read; a bigger one is treated as damaged.
+    static constexpr std::size_t kMaxPrefsBytes = std::size_t{4} << 20;
+
     explicit Prefs(std::filesystem::path file);
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
