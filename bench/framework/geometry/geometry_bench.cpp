@@ -1,15 +1,20 @@
 // Convex hulls and triangulation on the inputs the tools meet: point clouds of 1k to 100k points (the
 // hull's growth should stay near n log n) and a 1,000-vertex star polygon. Where the peer hull library is
 // installed it runs on the same points in the same run; compare the two lines' times for the ratio.
+#include <fw/geometry/batching.h>
 #include <fw/geometry/convexer.h>
 #include <fw/geometry/tools.h>
 
+#include <engine/core/game_object.h>
+#include <engine/render/material.h>
 #include <engine/services/random.h>
+#include <platform/headless/test_world.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #ifdef DRILL_HAVE_QHULL
@@ -95,6 +100,63 @@ void BM_TriangulateStar(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TriangulateStar)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// 2,000 scenery objects (a 24-vertex box each, two materials) over a 4x1x4 grid: the whole Batch(),
+// undo included, as the tool runs it. The floor copies the same vertex bytes with memcpy.
+void BM_Batch2000Objects(benchmark::State& state) {
+    platform::headless::TestWorld world;
+    world.RegisterScene("Scenery", [](engine::Scene&) {});
+    engine::Scene& scene = *world.LoadScene("Scenery");
+    engine::GameObject& root = scene.CreateGameObject("Scenery");
+    auto& batcher = root.AddComponent<fw::geometry::AreaBatcher>();
+    batcher.boundingBox = {100, 10, 100};
+    batcher.segmentCounts = {4, 1, 4};
+    auto box = engine::Mesh::Create("box");
+    std::vector<Vector3> vertices;
+    std::vector<int> tris;
+    for (int face = 0; face < 6; ++face) {
+        const int b = static_cast<int>(vertices.size());
+        for (int corner = 0; corner < 4; ++corner) {
+            vertices.push_back(
+                {static_cast<float>(face), static_cast<float>(corner & 1), static_cast<float>(corner >> 1)});
+        }
+        tris.insert(tris.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    box->SetVertices(vertices);
+    box->SetTriangles(tris);
+    box->SetNormals(std::vector<Vector3>(vertices.size(), Vector3{0, 1, 0}));
+    box->SetUVs(0, std::vector<engine::Vector2>(vertices.size()));
+    auto rock = engine::Material::Create("Standard", "rock");
+    auto moss = engine::Material::Create("Standard", "moss");
+    engine::Random random(3);
+    for (int i = 0; i < 2000; ++i) {
+        engine::GameObject& object = scene.CreateGameObject("prop", &root.transform());
+        object.transform().SetPosition({random.Range(-49.0f, 49.0f), 0, random.Range(-49.0f, 49.0f)});
+        object.AddComponent<engine::MeshFilter>(box);
+        object.AddComponent<engine::MeshRenderer>(i % 2 == 0 ? rock : moss);
+    }
+    for (auto _ : state) {
+        batcher.Batch();
+    }
+    state.counters["patches"] = static_cast<double>(batcher.Patches().size());
+    state.counters["vertices/s"] =
+        benchmark::Counter(2000.0 * 24, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Batch2000Objects)->Unit(benchmark::kMillisecond);
+
+void BM_Batch2000ObjectsFloor(benchmark::State& state) {
+    // Position, normal and one 4D UV per vertex, as the batcher writes them.
+    const std::size_t bytes = 2000u * 24u * (sizeof(Vector3) * 2 + sizeof(engine::Vector4));
+    std::vector<char> from(bytes, 1);
+    std::vector<char> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.counters["vertices/s"] =
+        benchmark::Counter(2000.0 * 24, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Batch2000ObjectsFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
