@@ -17,11 +17,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +63,46 @@ struct Options {
     std::string startTime;
 };
 
+// Set by SIGINT and SIGTERM. A frame hook turns it into a quit, so the program stops the way a quit from
+// the game does: scenes unload and every record is saved before it exits with 0.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    gStopSignal = signal;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// A whole number of `what` from `min` to `max`; CLI11's own range check prints its bounds as doubles.
+CLI::Validator WholeNumber(std::int64_t min, std::int64_t max, std::string what) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            std::int64_t value = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec == std::errc::invalid_argument || end != text.data() + text.size()) {
+                return "'" + text + "' is not a whole number of " + what;
+            }
+            if (ec == std::errc::result_out_of_range) {
+                value = text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                              : std::numeric_limits<std::int64_t>::max();
+            }
+            if (value > max) {
+                return "'" + text + "': the number of " + what + " must be at most " + std::to_string(max);
+            }
+            if (value < min) {
+                return "'" + text + "': the number of " + what + " must be at least " + std::to_string(min);
+            }
+            return {};
+        },
+        "", "");
+}
+
 // Runs the loop; with a scripted player, until its runs are played (or the frame limit). False when the
 // scripted player could not finish.
 bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headless, const Options& o,
@@ -82,8 +127,8 @@ bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headle
         engine::log::Error("Autoplay failed: " + scripted.Failure());
         return false;
     }
-    // Stopping at --frames before the runs are played is what was asked for.
-    return scripted.Done() || o.frames >= 0;
+    // Stopping at --frames, or on a signal, before the runs are played is what was asked for.
+    return scripted.Done() || o.frames >= 0 || gStopSignal != 0;
 }
 
 // UI sprites by name ("art/lever", ...) from the game's art kit.
@@ -100,8 +145,10 @@ int main(int argc, char** argv) {
     Options o;
     o.assetsDir = drill::DefaultAssetsDir().string();
     app.add_flag("--headless", o.headless, "Run without a window, on virtual time (60 frames per second)");
-    app.add_option("--frames", o.frames, "Stop after this many frames (default: until the game quits)")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", o.frames,
+                   "Stop after this many frames (default: until the game quits, or SIGINT or SIGTERM, "
+                   "which save and exit like a quit)")
+        ->check(WholeNumber(0, std::numeric_limits<std::int64_t>::max(), "frames"));
     app.add_option(
         "--data-dir", o.dataDir,
         "Persistent data folder for saves and preferences (default: " + DefaultDataDir().string() + ")");
@@ -111,7 +158,7 @@ int main(int argc, char** argv) {
            "--autoplay", o.autoplay,
            "Play this many runs with the scripted player (through the UI's own input), print one line "
            "per run and exit (headless only)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber(1, std::numeric_limits<int>::max(), "runs"));
     app.add_option("--seed", o.seed, "Seed of the scripted player and the traffic (same seed, same runs)");
     app.add_option("--assets", o.assetsDir, "Folder of the game's configuration assets")
         ->capture_default_str();
@@ -125,6 +172,7 @@ int main(int argc, char** argv) {
     app.add_flag("--debug-line", o.debugLine,
                  "Show the frame time and draw calls (F3 toggles it in the window)");
     CLI11_PARSE(app, argc, argv);
+    CatchStopSignals();
 
     engine::LogLevel level = engine::LogLevel::Info;
     engine::log::ParseLevel(o.logLevel, level);
@@ -190,6 +238,13 @@ int main(int argc, char** argv) {
     }
 
     engine::Player player(*backend, settings);
+    player.AddFrameHook(engine::FramePhase::Input, [&player] {
+        if (gStopSignal != 0 && !player.App().QuitRequested()) {
+            engine::log::Info(std::string("Stopping on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                              ": saving every record");
+            player.App().Quit();
+        }
+    });
     std::int64_t ran = 0;
     bool ok = true;
     {

@@ -42,6 +42,34 @@ grep -q '"current_level": 4' "$dir/data/Saves/LevelProgressData.sav" || fail "th
 "$drillrun" --headless --frames 10 --data-dir "$dir/data" > "$dir/reward2.log" 2>&1 || fail "restart exited $?"
 grep -q '"coins": 50.0' "$dir/data/Saves/UserInventory.sav" || fail "the reward was paid twice"
 
+# Clear command-line messages, and a refusal, for numbers that are not numbers or are out of range.
+expect_refused() {
+    local message="$1"; shift
+    if "$drillrun" "$@" > "$dir/cli.log" 2>&1; then fail "'$*' was accepted"; fi
+    grep -qF -- "$message" "$dir/cli.log" || fail "'$*' said: $(cat "$dir/cli.log")"
+}
+expect_refused "--frames: 'abc' is not a whole number of frames" --headless --frames abc
+expect_refused "--frames: '-3': the number of frames must be at least 0" --headless --frames -3
+expect_refused "--autoplay: '0': the number of runs must be at least 1" --headless --autoplay 0
+touch "$dir/afile"
+"$drillrun" --headless --frames 5 --data-dir "$dir/afile" > "$dir/file.log" 2>&1 || fail "a file as data folder exited $?"
+grep -qF "Data folder '$dir/afile' is a file, not a folder" "$dir/file.log" || fail "a file as data folder is not named as such"
+
+# Headless without --frames runs until SIGINT or SIGTERM, which save every record and exit 0.
+for sig in INT TERM; do
+    rm -rf "$dir/sig"
+    "$drillrun" --headless --data-dir "$dir/sig" > "$dir/sig.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do [[ -s "$dir/sig/Saves/UserData.sav" ]] && break; sleep 0.1; done
+    kill -"$sig" "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "SIG$sig did not stop the program"; }
+    status=0; wait "$pid" || status=$?
+    [[ $status == 0 ]] || fail "SIG$sig: exit status $status"
+    grep -q "Stopping on SIG$sig: saving every record" "$dir/sig.log" || fail "SIG$sig: no stop line"
+    grep -q '^generation [1-9]' "$dir/sig/Saves/.generation" || fail "SIG$sig: nothing was saved"
+done
+
 touch "$dir/plainfile"
 "$drillrun" --headless --frames 10 --data-dir "$dir/plainfile/data" > "$dir/third.log" 2>&1 || fail "an unusable data folder made the program fail"
 grep -q 'plainfile' "$dir/third.log" || fail "the unusable data folder is not named"

@@ -73,8 +73,13 @@ void Application::CheckDataFolder() {
         return;
     }
     const std::string name = "Data folder '" + folder.string() + "'";
+    std::error_code exists;
+    if (std::filesystem::exists(folder, exists) && !std::filesystem::is_directory(folder, exists)) {
+        log::Error(name + " is a file, not a folder; nothing will be saved");
+        return;
+    }
     if (IoStatus made = EnsureDirectory(folder); !made) {
-        log::Error(name + " is missing and cannot be created: " + made.error);
+        log::Error(name + " cannot be created: " + made.error + "; nothing will be saved");
         return;
     }
     std::error_code ec;

@@ -232,6 +232,11 @@ std::filesystem::path DataContainer::GetContainerPath(const SaveableBase& record
     return SaveLocation() / (GetContainerName(record) + std::string(FileExtension()));
 }
 
+bool DataContainer::SavesFolderExists() const {
+    std::error_code ec;
+    return std::filesystem::is_directory(SaveLocation(), ec);
+}
+
 void DataContainer::SetAside(const std::filesystem::path& path, std::string_view reason) {
     std::string error;
     std::filesystem::path aside = engine::SetFileAside(path, "corrupt", &error, /*keepOriginal=*/true);
@@ -309,7 +314,7 @@ void DataContainer::Recover() {
             SetAside(journalPath, "not a save journal: " + error);
             ::unlink(journalPath.c_str());
         }
-    } else if (!read.missing) {
+    } else if (!read.missing && SavesFolderExists()) {
         SetAside(journalPath, read.error);
     }
     // Whatever temporaries remain belong to saves that never committed, or are finished already.
@@ -373,7 +378,7 @@ void DataContainer::Load(std::type_index type) {
     const std::filesystem::path path = GetContainerPath(record);
 
     engine::ReadResult file = engine::ReadFile(path, kMaxSaveBytes);
-    if (file.missing) {
+    if (file.missing || (!file && !SavesFolderExists())) {
         // No file is a record that starts over (a first start, or its file was deleted to reset it).
         CreateNewSaveFile(entry);
         return;

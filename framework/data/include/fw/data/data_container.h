@@ -130,6 +130,8 @@ class DataContainer {
     // Merges one file's text over fresh defaults; false (with `reason`) when it is damaged.
     bool LoadSaveFile(SaveableBase& record, std::string_view text, std::string& reason);
     void CreateNewSaveFile(Entry& entry);
+    // False when the folder is missing or something else stands in its place: then no file is there.
+    bool SavesFolderExists() const;
     // Keeps an unusable file aside (a second name where possible, so its place is never empty) and logs why.
     void SetAside(const std::filesystem::path& path, std::string_view reason);
 
