@@ -557,7 +557,7 @@ engine::ui::Slider& MakeSlider(engine::Transform& parent, const std::string& nam
 // The run window: the depth bar at the top; at the bottom a console with the lever (which tilts with
 // the speed), the drill button and the speed slider.
 void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, const RunWindowsConfig& config,
-                          art::ArtKit& art) {
+                          std::size_t headCount, art::ArtKit& art) {
     namespace c = ui_colors;
     GameObject& root = WindowRoot(scene, manager, "LevelInfoWindow");
     auto& window = root.AddComponent<LevelInfoWindow>();
@@ -576,6 +576,20 @@ void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, cons
     auto& button = MakeButton(root.transform(), "ChangeDrillButton", "DRILL", {0.31f, 0.035f},
                               {0.69f, 0.128f}, c::kDrill, c::kDrillDark, &icon);
     KitSprite(*icon, "art/drill_icon", art.DrillIconTexture());
+    // The caption names the fitted head; a row of pips under it shows which of the heads that is.
+    std::vector<engine::ui::Text*> captions;
+    for (const char* name : {"LabelShadow", "Label"}) {
+        engine::Transform* label = button.transform().Find(name);
+        static_cast<RectTransform*>(label)->SetAnchorMin({0.3f, 0.3f});
+        captions.push_back(label->gameObject().GetComponent<engine::ui::Text>());
+    }
+    std::vector<engine::ui::Image*> pips;
+    for (std::size_t i = 0; i < headCount; ++i) {
+        const float x = 0.65f + (static_cast<float>(i) - 0.5f * static_cast<float>(headCount - 1)) * 0.11f;
+        GameObject& pip = Rect(button.transform(), "HeadPip" + std::to_string(i), {x, 0.19f}, {x, 0.19f});
+        static_cast<RectTransform&>(pip.transform()).SetSizeDelta({26, 26});
+        pips.push_back(&Shape(pip, kRound, Color::White(), false));
+    }
 
     auto& speed = MakeSlider(root.transform(), "SpeedSlider", {0.845f, 0.04f}, {0.925f, 0.42f},
                              engine::ui::SliderDirection::BottomToTop, true, c::kDrill);
@@ -613,6 +627,8 @@ void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, cons
     grip.AddComponent<LeverHandle>().SetReferences(&hub.transform(), &stick.transform(), &lever, &speed);
 
     window.SetReferences(&distance, &speed, &button, &lever);
+    window.SetDrillIndicator(std::move(captions), std::move(pips));
+    window.ShowDrill(0, headCount);
     root.SetActive(false);
 }
 
@@ -719,7 +735,7 @@ void BuildFallWindow(engine::Scene& scene, engine::Transform& manager) {
 void BuildWindows(engine::Scene& scene, const GameConfig& config, art::ArtKit& art) {
     GameObject& windows = scene.CreateGameObject("Windows");
     windows.AddComponent<GameSceneWindowsManager>();
-    BuildLevelInfoWindow(scene, windows.transform(), config.windows, art);
+    BuildLevelInfoWindow(scene, windows.transform(), config.windows, config.rig.heads.size(), art);
     BuildWinWindow(scene, windows.transform(), config, art);
     BuildRestWindow(scene, windows.transform());
     BuildFallWindow(scene, windows.transform());

@@ -7,6 +7,7 @@
 #include <engine/log.h>
 #include <engine/ui/selectable.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace drill {
@@ -131,6 +132,7 @@ void RunState::Subscribe() {
         endDistance_.Disconnect();
         endDistance_ = gamePlay->GetMover()->EndDistanceAction().Add([this] { ToFinishState(); });
     }
+    ShowFittedDrill();
     // The model starts at the speed the control shows, so the two never disagree, even when the
     // slider's minimum is not a standstill.
     if (engine::ui::Slider* speed = window->SpeedSlider()) {
@@ -165,6 +167,18 @@ void RunState::ChangeDrill() {
     if (rig != nullptr && rig->Rotator() != nullptr) {
         rig->Rotator()->SwitchDrill();
     }
+    ShowFittedDrill();
+}
+
+void RunState::ShowFittedDrill() {
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    DrillContainer* rig = gamePlay != nullptr ? gamePlay->GetDrillContainer() : nullptr;
+    LevelInfoWindow* window = levelInfoWindow_.Get();
+    if (rig == nullptr || rig->Rotator() == nullptr || window == nullptr) {
+        return;
+    }
+    const DrillRotator& rotator = *rig->Rotator();
+    window->ShowDrill(static_cast<std::size_t>(std::max(rotator.Counter(), 0)), rotator.DrillCount());
 }
 
 void RunState::Execute() {

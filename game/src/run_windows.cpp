@@ -130,6 +130,31 @@ void LevelInfoWindow::SetSliderValue(float value) {
     }
 }
 
+void LevelInfoWindow::SetDrillIndicator(std::vector<engine::ui::Text*> captions,
+                                        std::vector<engine::ui::Image*> pips) {
+    drillCaptions_.assign(captions.begin(), captions.end());
+    drillPips_.assign(pips.begin(), pips.end());
+}
+
+void LevelInfoWindow::ShowDrill(std::size_t index, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    index %= count;
+    const std::string caption = "DRILL " + std::to_string(index + 1);
+    for (auto& ref : drillCaptions_) {
+        if (engine::ui::Text* text = ref.Get()) {
+            text->SetText(caption);
+        }
+    }
+    for (std::size_t i = 0; i < drillPips_.size(); ++i) {
+        if (engine::ui::Image* pip = drillPips_[i].Get()) {
+            pip->gameObject().SetActive(i < count);
+            pip->SetColor(i == index ? engine::Color::White() : engine::Color(1, 1, 1, 0.35f));
+        }
+    }
+}
+
 void LevelInfoWindow::Closed() {
     Reset();
     WindowController::Closed();

@@ -140,6 +140,30 @@ TEST_F(WindowsTest, DraggingTheLeverSetsTheSpeedTheSliderShows) {
     EXPECT_NEAR(ScreenTilt(stick), 0.5f * (atMin + atMax), 1.0f);
 }
 
+// Each press of the drill button fits the next head, and the button names it and lights its pip,
+// wrapping round after the last head.
+TEST_F(WindowsTest, DrillButtonShowsTheFittedHead) {
+    g.world.Step(2);
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    const DrillRotator& rotator = *g.Find<DrillRotator>();
+    ASSERT_EQ(rotator.DrillCount(), 3u);
+    engine::Transform& button = window.ChangeDrillButton()->transform();
+    const auto& caption = *button.Find("Label")->gameObject().GetComponent<engine::ui::Text>();
+    for (int press = 0; press <= 4; ++press) {
+        const std::size_t fitted = static_cast<std::size_t>(rotator.Counter()) % rotator.DrillCount();
+        EXPECT_EQ(caption.GetText(), "DRILL " + std::to_string(fitted + 1))
+            << "after " << press << " presses";
+        for (std::size_t pip = 0; pip < rotator.DrillCount(); ++pip) {
+            const auto& image =
+                *button.Find("HeadPip" + std::to_string(pip))->gameObject().GetComponent<engine::ui::Image>();
+            EXPECT_EQ(image.GetColor().a == 1.0f, pip == fitted) << "pip " << pip << " after " << press;
+        }
+        g.world.Click(Center(*window.ChangeDrillButton()));
+        g.world.Step(1);
+    }
+    EXPECT_EQ(rotator.Counter(), 5);
+}
+
 TEST_F(WindowsTest, WinButtonTakesPressesOnlyAfterTheFadeIn) {
     WinWindow* window = manager.Show<WinWindow>();
     ASSERT_NE(window, nullptr);

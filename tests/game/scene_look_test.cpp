@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace drill {
 namespace {
@@ -75,6 +76,32 @@ TEST(SceneLook, CameraSettlesBehindTheRigWithTheBoresFog) {
     EXPECT_GT(Vector3::Dot(camera.transform().Forward(), toRig.Normalized()), 0.8f);
     EXPECT_TRUE(Near(fog.fogColor, camera.boreFog));
     EXPECT_NEAR(fog.fogEndDistance, camera.boreFogEnd, 1e-3f);
+}
+
+// While the rig waits on the surface, the traffic on the road is in the portrait window's picture for
+// most of the time (it used to show in a few frames of twenty, half off the edge).
+TEST(SceneLook, TrafficIsInTheSurfaceViewMostOfTheTime) {
+    platform::headless::TestWorldOptions portrait;
+    portrait.screen = {540, 960, 160.0f, {0, 0, 540, 960}};
+    testing::GameWorld g(LoadGameConfig(DefaultAssetsDir()), 7, portrait);
+    const engine::Camera& camera = *g.Find<engine::Camera>();
+    std::vector<Car*> cars;
+    int shown = 0;
+    const int frames = 60 * 30;
+    for (int frame = 0; frame < frames; ++frame) {
+        g.world.Step(1);
+        g.scene->FindObjectsOfType<Car>(cars);
+        const bool any = std::any_of(cars.begin(), cars.end(), [&](const Car* car) {
+            const Vector3 v = camera.WorldToViewportPoint(car->transform().Position());
+            return v.z > 0.0f && v.x > 0.05f && v.x < 0.95f && v.y > 0.05f && v.y < 0.95f;
+        });
+        shown += any ? 1 : 0;
+    }
+    EXPECT_GT(shown, frames / 2) << "frames with a car in view, of " << frames;
+    // The rig stays the subject: well inside the picture.
+    const Vector3 rig = camera.WorldToViewportPoint(g.Find<DrillContainer>()->MoverTransform()->Position());
+    EXPECT_GT(rig.x, 0.3f);
+    EXPECT_LT(rig.x, 0.7f);
 }
 
 TEST(SceneLook, PiecesInViewAreDrawnAndThoseOutOfViewAreNot) {

@@ -49,8 +49,9 @@ struct CameraShot {
 
 class RunCamera : public engine::Component {
   public:
-    // The open-air view of the rig at the shaft's mouth.
-    CameraShot surface{{5.5f, 10.5f, 28.0f}, {1.0f, 1.5f, -6.0f}};
+    // The open-air view of the rig at the shaft's mouth, turned a little toward the road so its traffic
+    // stays in the picture.
+    CameraShot surface{{7.0f, 10.5f, 28.0f}, {2.0f, 1.5f, -6.0f}};
     // The chase view inside the bore.
     CameraShot tunnel{{1.2f, 7.0f, 10.5f}, {0.0f, -0.5f, -3.5f}};
     // Travel (world units from the start) over which the camera goes from the first shot to the second:

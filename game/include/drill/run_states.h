@@ -50,6 +50,8 @@ class RunState final : public fw::states::SceneState<fw::states::DefaultSceneSta
     void Unsubscribe();
     void OnSpeedChange(float speed);
     void ChangeDrill();
+    // The run window's drill button shows the head the rig has fitted.
+    void ShowFittedDrill();
     void ToFinishState();
 
     LevelInfoWindow* Window() const { return levelInfoWindow_.Get(); }

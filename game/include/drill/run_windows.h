@@ -93,6 +93,10 @@ class LevelInfoWindow final : public fw::ui::WindowController {
     void Reset();
     // The distance bar's normalized value (clamped by the slider).
     void SetSliderValue(float value);
+    // The drill button's captions (text and its shadow) and one pip per head, lit for the fitted one.
+    void SetDrillIndicator(std::vector<engine::ui::Text*> captions, std::vector<engine::ui::Image*> pips);
+    // Shows head `index` (0-based, wrapped) of `count` on the drill button: "DRILL <n>" and its pip.
+    void ShowDrill(std::size_t index, std::size_t count);
 
     drill::Lever* Lever() const { return lever_.Get(); }
     engine::ui::Slider* SpeedSlider() const { return speedSlider_.Get(); }
@@ -107,6 +111,8 @@ class LevelInfoWindow final : public fw::ui::WindowController {
     engine::WeakRef<engine::ui::Slider> speedSlider_;
     engine::WeakRef<engine::ui::Button> changeDrillButton_;
     engine::WeakRef<drill::Lever> lever_;
+    std::vector<engine::WeakRef<engine::ui::Text>> drillCaptions_;
+    std::vector<engine::WeakRef<engine::ui::Image>> drillPips_;
 };
 
 // The win window's confetti: its pieces (children rects) fall, sway and spin while the window shows,
