@@ -36,7 +36,7 @@ Autoplayer::Autoplayer(engine::Player& player, platform::headless::HeadlessBacke
 }
 
 Autoplayer::~Autoplayer() {
-    if (hook_ != 0 && engine::Player::Current() == player_) {
+    if (hook_ != 0) {
         player_->RemoveFrameHook(hook_);
     }
 }

@@ -1,6 +1,7 @@
 #include <drill/drill_model.h>
 
 #include <engine/core/game_object.h>
+#include <engine/core/player.h>
 #include <engine/log.h>
 #include <engine/render/animator.h>
 #include <engine/render/particle_system.h>
@@ -14,6 +15,7 @@ using engine::Vector3;
 void Mover::Init(const MoverConfig& config, engine::Transform& drillTransform) {
     config_ = config;
     drillTransform_ = drillTransform;
+    time_ = &drillTransform.GetPlayer().GetTime();
     speed_ = 0.0f;
     currDistance_ = 0.0f;
     maxDistance_ = config.Distance;
@@ -25,10 +27,10 @@ void Mover::Reset() {
 }
 
 void Mover::Update() {
-    if (speed_ == 0.0f) {
+    if (speed_ == 0.0f || time_ == nullptr) {
         return;
     }
-    const float step = FrameDeltaTime() * speed_ * config_.SpeedCoeff;
+    const float step = time_->DeltaTime() * speed_ * config_.SpeedCoeff;
     if (engine::Transform* drill = drillTransform_.Get()) {
         Vector3 p = drill->Position();
         p.z -= step;
@@ -44,7 +46,7 @@ void Mover::Update() {
 // ---- drill heads --------------------------------------------------------------------------------------
 
 float DrillType::Step(float speed) const {
-    return speed * rotateCoeff * FrameDeltaTime();
+    return speed * rotateCoeff * FrameDeltaTime(*this);
 }
 
 void StandartDrill::Rotate(float speed) {

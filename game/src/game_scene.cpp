@@ -21,7 +21,7 @@
 #include <engine/render/material.h>
 #include <engine/render/mesh_primitives.h>
 #include <engine/render/particle_system.h>
-#include <engine/render/render_settings.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 #include <engine/render/texture.h>
 #include <engine/ui/canvas.h>
@@ -783,7 +783,7 @@ void BuildGameScene(engine::Scene& scene, const GameConfig& config, const GameSc
     art::ArtKit& art = art::ArtKit::Shared();
     GameObject& light = scene.CreateGameObject("Directional Light");
     auto& sun = light.AddComponent<engine::Light>();
-    art.ApplyLook(engine::RenderSettings::Current(), &sun);
+    art.ApplyLook(engine::RenderWorld::Of(scene.Manager()).Settings(), &sun);
     // The kit's sun shines toward the viewer of its showcase; this camera looks down -Z, so the sun comes
     // from behind it, over its right shoulder, and lights the faces the player sees.
     light.transform().SetRotation(Quaternion::Euler(50.0f, 160.0f, 0));

@@ -3,7 +3,7 @@
 #include <engine/core/game_object.h>
 #include <engine/render/animator.h>
 #include <engine/render/camera.h>
-#include <engine/render/render_settings.h>
+#include <engine/render/render_world.h>
 
 #include <drill/drill_model.h>
 #include <drill/scenery.h>
@@ -62,7 +62,7 @@ void RunCamera::Place() {
     const Vector3 eye = PositionFor(at, travel);
     transform().SetPositionAndRotation(eye, engine::Quaternion::LookRotation(LookAtFor(at, travel) - eye));
 
-    engine::RenderSettings& settings = engine::RenderSettings::Current();
+    engine::RenderSettings& settings = engine::RenderWorld::Of(Scenes()).Settings();
     settings.fog = true;
     settings.fogMode = engine::FogMode::Linear;
     settings.fogColor = engine::Color::Lerp(airFog, boreFog, blend_);
@@ -128,7 +128,7 @@ void RigJudder::Update() {
     }
     shaking_ = true;
     const float speed = hasSpeed_ ? animator->GetFloat(DrillAnimatorController::Animation_Speed) : 0.0f;
-    phase_ += FrameDeltaTime() * frequency * (1.0f + std::fabs(speed)) * 6.2831853f;
+    phase_ += FrameDeltaTime(*this) * frequency * (1.0f + std::fabs(speed)) * 6.2831853f;
     if (phase_ > 6.2831853f) {
         phase_ = std::fmod(phase_, 6.2831853f);
     }

@@ -190,7 +190,7 @@ void Confetti::Update() {
     if (area == nullptr) {
         return;
     }
-    elapsed_ += FrameDeltaTime();
+    elapsed_ += FrameDeltaTime(*this);
     const engine::Rect r = area->GetRect();
     const float margin = 60.0f;
     const float span = r.height + 2.0f * margin;

@@ -12,9 +12,8 @@ namespace drill {
 using engine::Quaternion;
 using engine::Vector3;
 
-float FrameDeltaTime() {
-    engine::Player* player = engine::Player::Current();
-    return player != nullptr ? player->GetTime().DeltaTime() : 0.0f;
+float FrameDeltaTime(const engine::Component& self) {
+    return self.GetPlayer().GetTime().DeltaTime();
 }
 
 // ---- LevelPart / LevelHolder ------------------------------------------------------------------------
@@ -98,7 +97,7 @@ void EarthCylinderAnimation::Start() {
 }
 
 void EarthCylinderAnimation::FixedUpdate() {
-    currX_ -= FrameDeltaTime() * speed_;
+    currX_ -= FrameDeltaTime(*this) * speed_;
     if (material_ != nullptr) {
         material_->SetMainTextureOffset({currX_, currY_});
     }
@@ -133,7 +132,7 @@ void Car::Update() {
         return;
     }
     engine::Transform* finish = finishPos_.Get();
-    const float step = speed * FrameDeltaTime() * static_cast<float>(direction_);
+    const float step = speed * FrameDeltaTime(*this) * static_cast<float>(direction_);
     transform().Translate(Vector3::Forward() * step, engine::Space::Self);
     if (finish == nullptr) {
         return;
@@ -165,18 +164,13 @@ void CarLouncher::Park(Car& car) {
 }
 
 void CarLouncher::Update() {
-    const engine::Player* player = engine::Player::Current();
-    if (player == nullptr) {
-        return;
-    }
-    if (static_cast<double>(lastCreation_) < player->GetTime().TimeSinceStart()) {
+    if (static_cast<double>(lastCreation_) < GetPlayer().GetTime().TimeSinceStart()) {
         Create();
     }
 }
 
 void CarLouncher::Create() {
-    const engine::Player* player = engine::Player::Current();
-    const double now = player != nullptr ? player->GetTime().TimeSinceStart() : 0.0;
+    const double now = GetPlayer().GetTime().TimeSinceStart();
     engine::Transform* left = left_.Get();
     engine::Transform* right = right_.Get();
     if (cars_.size() < 2 || left == nullptr || right == nullptr) {
@@ -258,7 +252,7 @@ void LightSpineWalker::Awake() {
 
 void LightSpineWalker::Update() {
     OnFrame();
-    const float dt = FrameDeltaTime();
+    const float dt = FrameDeltaTime(*this);
     BezierSpline* path = spline.Get();
     if (!isPause_ && path != nullptr && duration > 0.0f) {
         const float step = dt / duration;
@@ -394,7 +388,7 @@ void CustomSpineWalker::Update() {
     engine::Transform* leader = walker.Get();
     if (!g_customWalkersPaused && leader != nullptr && goingForward &&
         Vector3::Distance(leader->Position(), here) <= 1.5f && DURATION > 0.0f) {
-        progress = std::min(progress + FrameDeltaTime() / DURATION, 1.0f);
+        progress = std::min(progress + FrameDeltaTime(*this) / DURATION, 1.0f);
     }
     if (BezierSpline* path = spline.Get()) {
         transform().SetPosition(path->GetPoint(progress));

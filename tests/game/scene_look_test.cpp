@@ -10,7 +10,7 @@
 
 #include <engine/render/camera.h>
 #include <engine/render/mesh.h>
-#include <engine/render/render_settings.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(SceneLook, CameraSettlesBehindTheRigWithTheBoresFog) {
     g.world.Step(2);
     RunCamera& camera = *g.Find<RunCamera>();
     engine::Transform& mover = *g.Find<DrillContainer>()->MoverTransform();
-    const engine::RenderSettings& fog = engine::RenderSettings::Current();
+    const engine::RenderSettings& fog = engine::RenderWorld::Of(g.world.Scenes()).Settings();
     EXPECT_FLOAT_EQ(camera.Blend(), 0.0f);
     EXPECT_TRUE(Near(fog.fogColor, camera.airFog)) << "open air at the start";
 

@@ -54,6 +54,9 @@ Scene& Component::GetScene() const {
 SceneManager& Component::Scenes() const {
     return gameObject_->Scenes();
 }
+Player& Component::GetPlayer() const {
+    return gameObject_->Scenes().GetPlayer();
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && !destroyed_ && gameObject_ != nullptr && gameObject_->ActiveInHierarchy();
@@ -103,6 +106,9 @@ GameObject*& GameObject::Constructing() {
 
 SceneManager& GameObject::Scenes() const {
     return scene_->Manager();
+}
+Player& GameObject::GetPlayer() const {
+    return scene_->Manager().GetPlayer();
 }
 
 void GameObject::SetActive(bool active) {

@@ -10,8 +10,51 @@
 namespace engine {
 
 namespace {
-Player* g_current = nullptr;
 using detail::Guarded;
+
+// Schedulers of the worlds alive, oldest first: which one becomes current again when the current
+// world goes. A list, so worlds destroyed in any order never revive a dead scheduler.
+std::vector<MainThreadScheduler*>& LiveSchedulers() {
+    static std::vector<MainThreadScheduler*> live;
+    return live;
+}
+
+bool IsLive(MainThreadScheduler* scheduler) {
+    const auto& live = LiveSchedulers();
+    return std::find(live.begin(), live.end(), scheduler) != live.end();
+}
+
+// Makes a world's scheduler current for a frame (or its shutdown) and gives the role back afterwards,
+// unless the world that had it was destroyed meanwhile.
+class WorldScheduler {
+  public:
+    explicit WorldScheduler(MainThreadScheduler& own) : previous_(MainThreadScheduler::Current()) {
+        // With one world, the usual case, its scheduler is current already: nothing to swap.
+        if (previous_ == &own) {
+            return;
+        }
+        swapped_ = true;
+        previousWasWorld_ = IsLive(previous_);
+        MainThreadScheduler::SetCurrent(&own);
+    }
+    ~WorldScheduler() {
+        if (!swapped_) {
+            return;
+        }
+        if (previousWasWorld_ && !IsLive(previous_)) {
+            const auto& live = LiveSchedulers();
+            previous_ = live.empty() ? nullptr : live.back();
+        }
+        MainThreadScheduler::SetCurrent(previous_);
+    }
+    WorldScheduler(const WorldScheduler&) = delete;
+    WorldScheduler& operator=(const WorldScheduler&) = delete;
+
+  private:
+    MainThreadScheduler* previous_;
+    bool swapped_ = false;
+    bool previousWasWorld_ = false;
+};
 }  // namespace
 
 std::string_view ToString(FramePhase phase) {
@@ -37,10 +80,8 @@ std::string_view ToString(FramePhase phase) {
 }
 
 Player::Player(Backend& backend, ApplicationSettings settings)
-    : backend_(backend), application_(backend, std::move(settings)) {
-    previousCurrent_ = g_current;
-    g_current = this;
-    previousScheduler_ = MainThreadScheduler::Current();
+    : backend_(backend), application_(backend, std::move(settings)), scenes_(*this) {
+    LiveSchedulers().push_back(&scheduler_);
     MainThreadScheduler::SetCurrent(&scheduler_);
     startClock_ = backend_.Now();
     lastClock_ = startClock_;
@@ -51,16 +92,11 @@ Player::Player(Backend& backend, ApplicationSettings settings)
 
 Player::~Player() {
     Shutdown();
+    auto& live = LiveSchedulers();
+    std::erase(live, &scheduler_);
     if (MainThreadScheduler::Current() == &scheduler_) {
-        MainThreadScheduler::SetCurrent(previousScheduler_);
+        MainThreadScheduler::SetCurrent(live.empty() ? nullptr : live.back());
     }
-    if (g_current == this) {
-        g_current = previousCurrent_;
-    }
-}
-
-Player* Player::Current() {
-    return g_current;
 }
 
 void Player::Shutdown() {
@@ -68,10 +104,12 @@ void Player::Shutdown() {
         return;
     }
     shutDown_ = true;
+    WorldScheduler current(scheduler_);
     Guarded("Quitting handler", [&] { application_.quitting_.Raise(); });
     scenes_.UnloadAll();
     scenes_.FlushDestroyed();
     application_.playing_ = false;
+    application_.playingToken_.Cancel();
     if (application_.DataFolderUsable() && application_.prefs_->IsDirty()) {
         application_.prefs_->Save();
     }
@@ -186,6 +224,9 @@ void Player::RunFrame() {
     if (shutDown_) {
         return;
     }
+    // Flows this world's objects start or await during its frame use its scheduler, whichever world
+    // was made last.
+    WorldScheduler current(scheduler_);
     backend_.BeginFrame(application_.TargetFrameRate());
     UpdateTime();
 

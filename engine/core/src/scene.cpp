@@ -105,7 +105,10 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {
 
 // ---- SceneManager: registry and loading --------------------------------------------------------
 
-SceneManager::SceneManager() : survivors_(new Scene(*this, "DontDestroyOnLoad", nullptr, nextHandle_++)) {
+SceneManager::SceneManager(Player& owner)
+    : owner_(&owner),
+      world_(*this),
+      survivors_(new Scene(*this, "DontDestroyOnLoad", nullptr, nextHandle_++)) {
     frameList_.reserve(1024);
     startQueue_.reserve(256);
     pendingDestroy_.reserve(64);

@@ -253,9 +253,7 @@ void Animator::Advance(float deltaTime) {
 }
 
 void Animator::Update() {
-    if (Player* player = Player::Current()) {
-        Advance(player->GetTime().DeltaTime());
-    }
+    Advance(GetPlayer().GetTime().DeltaTime());
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include <engine/core/player.h>
 #include <engine/core/transform.h>
 #include <engine/render/camera.h>
+#include <engine/render/render_world.h>
 #include <engine/render/texture.h>
 
 #include <algorithm>
@@ -8,16 +9,6 @@
 
 namespace engine {
 namespace {
-
-std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
-
-std::vector<Light*>& Lights() {
-    static std::vector<Light*> lights;
-    return lights;
-}
 
 // Applies a 4x4 matrix to (v, 1) and returns the homogeneous result.
 Vector4 Apply(const Matrix4x4& m, Vector3 v) {
@@ -30,62 +21,35 @@ Vector4 Apply(const Matrix4x4& m, Vector3 v) {
 }  // namespace
 
 Camera::~Camera() {
-    std::erase(Cameras(), this);
+    if (world_ != nullptr) {
+        world_->Remove(*this);
+    }
 }
 
 void Camera::OnEnable() {
-    auto& all = Cameras();
-    if (std::find(all.begin(), all.end(), this) == all.end()) {
-        // Stable by depth: equal depths keep enable order.
-        auto at = std::upper_bound(all.begin(), all.end(), depth,
-                                   [](float d, const Camera* c) { return d < c->depth; });
-        all.insert(at, this);
-    }
+    world_ = &RenderWorld::Of(Scenes());
+    world_->Add(*this);
 }
 
 void Camera::OnDisable() {
-    std::erase(Cameras(), this);
-}
-
-const std::vector<Camera*>& Camera::All() {
-    auto& all = Cameras();
-    // Depth may change after enabling; keep the order true when asked. Insertion sort: stable and in
-    // place, so asking every frame allocates nothing (there are only a few cameras).
-    for (std::size_t i = 1; i < all.size(); ++i) {
-        Camera* camera = all[i];
-        std::size_t j = i;
-        while (j > 0 && all[j - 1]->depth > camera->depth) {
-            all[j] = all[j - 1];
-            --j;
-        }
-        all[j] = camera;
+    if (world_ != nullptr) {
+        world_->Remove(*this);
+        world_ = nullptr;
     }
-    return all;
-}
-
-Camera* Camera::Main() {
-    for (Camera* c : All()) {
-        if (c->gameObject().CompareTag("MainCamera")) {
-            return c;
-        }
-    }
-    return nullptr;
 }
 
 int Camera::TargetWidth() const {
     if (targetTexture) {
         return targetTexture->Width();
     }
-    Player* player = Player::Current();
-    return player ? player->Screen().width : ScreenInfo{}.width;
+    return GetPlayer().Screen().width;
 }
 
 int Camera::TargetHeight() const {
     if (targetTexture) {
         return targetTexture->Height();
     }
-    Player* player = Player::Current();
-    return player ? player->Screen().height : ScreenInfo{}.height;
+    return GetPlayer().Screen().height;
 }
 
 Rect Camera::PixelRect() const {
@@ -189,22 +153,21 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
 }
 
 Light::~Light() {
-    std::erase(Lights(), this);
-}
-
-void Light::OnEnable() {
-    auto& all = Lights();
-    if (std::find(all.begin(), all.end(), this) == all.end()) {
-        all.push_back(this);
+    if (world_ != nullptr) {
+        world_->Remove(*this);
     }
 }
 
-void Light::OnDisable() {
-    std::erase(Lights(), this);
+void Light::OnEnable() {
+    world_ = &RenderWorld::Of(Scenes());
+    world_->Add(*this);
 }
 
-const std::vector<Light*>& Light::All() {
-    return Lights();
+void Light::OnDisable() {
+    if (world_ != nullptr) {
+        world_->Remove(*this);
+        world_ = nullptr;
+    }
 }
 
 Vector3 Light::Direction() const {

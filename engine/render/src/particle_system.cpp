@@ -154,9 +154,7 @@ void ParticleSystem::Simulate(float deltaTime) {
 }
 
 void ParticleSystem::Update() {
-    if (Player* player = Player::Current()) {
-        Simulate(player->GetTime().DeltaTime());
-    }
+    Simulate(GetPlayer().GetTime().DeltaTime());
 }
 
 }  // namespace engine

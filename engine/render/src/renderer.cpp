@@ -1,18 +1,10 @@
 #include <engine/core/transform.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 
 #include <algorithm>
 
 namespace engine {
-namespace {
-
-std::vector<Renderer*>& Registry() {
-    static std::vector<Renderer*> renderers;
-    return renderers;
-}
-
-}  // namespace
-
 void MeshFilter::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
     mesh_ = std::move(mesh);
     instanced_ = false;
@@ -33,22 +25,21 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
-    std::erase(Registry(), this);
-}
-
-void Renderer::OnEnable() {
-    auto& all = Registry();
-    if (std::find(all.begin(), all.end(), this) == all.end()) {
-        all.push_back(this);
+    if (world_ != nullptr) {
+        world_->Remove(*this);
     }
 }
 
-void Renderer::OnDisable() {
-    std::erase(Registry(), this);
+void Renderer::OnEnable() {
+    world_ = &RenderWorld::Of(Scenes());
+    world_->Add(*this);
 }
 
-const std::vector<Renderer*>& Renderer::All() {
-    return Registry();
+void Renderer::OnDisable() {
+    if (world_ != nullptr) {
+        world_->Remove(*this);
+        world_ = nullptr;
+    }
 }
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {

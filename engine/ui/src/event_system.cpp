@@ -2,18 +2,9 @@
 
 namespace engine::ui {
 
-namespace {
-// Live event systems in creation order; the last is the current one. A list rather than a saved
-// "previous" pointer, so destroying them out of order never revives a dead one.
-std::vector<EventSystem*>& LiveSystems() {
-    static std::vector<EventSystem*> live;
-    return live;
-}
-}  // namespace
-
 EventSystem::EventSystem(SceneManager& scenes) : system_(UiSystem::Of(scenes)) {
     hits_.reserve(32);
-    LiveSystems().push_back(this);
+    system_->eventSystems_.push_back(this);
 }
 
 EventSystem::EventSystem(Player& player) : EventSystem(player.Scenes()) {
@@ -22,11 +13,14 @@ EventSystem::EventSystem(Player& player) : EventSystem(player.Scenes()) {
 
 EventSystem::~EventSystem() {
     Detach();
-    std::erase(LiveSystems(), this);
+    std::erase(system_->eventSystems_, this);
 }
 
-EventSystem* EventSystem::Current() {
-    return LiveSystems().empty() ? nullptr : LiveSystems().back();
+EventSystem* EventSystem::Of(SceneManager& scenes) {
+    if (UiSystem* system = scenes.World().Find<UiSystem>()) {
+        return system->CurrentEventSystem();
+    }
+    return nullptr;
 }
 
 void EventSystem::Attach(Player& player) {

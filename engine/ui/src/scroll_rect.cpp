@@ -8,13 +8,6 @@
 
 namespace engine::ui {
 
-namespace {
-float FrameDelta() {
-    Player* player = Player::Current();
-    return player != nullptr ? player->GetTime().UnscaledDeltaTime() : 0.0f;
-}
-}  // namespace
-
 void ScrollRect::SetContent(RectTransform* content) {
     content_ = content;
     velocity_ = {};
@@ -200,7 +193,7 @@ void ScrollRect::LateUpdate() {
     if (c == nullptr) {
         return;
     }
-    const float dt = FrameDelta();
+    const float dt = GetPlayer().GetTime().UnscaledDeltaTime();
     const Vector2 position = c->AnchoredPosition();
     if (dragging_) {
         if (dt > 0.0f) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
@@ -12,11 +11,6 @@
 namespace engine::ui {
 
 namespace {
-
-std::unordered_map<const SceneManager*, std::weak_ptr<UiSystem>>& Systems() {
-    static std::unordered_map<const SceneManager*, std::weak_ptr<UiSystem>> systems;
-    return systems;
-}
 
 // An affine placement (3x3 linear part in columns, plus translation): all a UI walk needs, and much
 // cheaper to compose than a general 4x4 matrix. Unrotated nodes, the usual case, skip the rotation.
@@ -125,17 +119,7 @@ bool UiElement::Contains(Vector2 screenPoint) const {
 }
 
 std::shared_ptr<UiSystem> UiSystem::Of(SceneManager& scenes) {
-    auto& systems = Systems();
-    if (auto it = systems.find(&scenes); it != systems.end()) {
-        if (auto existing = it->second.lock()) {
-            return existing;
-        }
-    }
-    auto created = std::make_shared<UiSystem>(scenes);
-    systems[&scenes] = created;
-    // Forget entries of systems that are gone, so the map does not grow with every world a test makes.
-    std::erase_if(systems, [](const auto& entry) { return entry.second.expired(); });
-    return created;
+    return scenes.World().Share<UiSystem>();
 }
 
 UiSystem::UiSystem(SceneManager& scenes) : scenes_(&scenes) {}

@@ -42,20 +42,14 @@ IsDeviceWeakChecker::Classification IsDeviceWeakChecker::Classify(std::string_vi
     return result;
 }
 
-const IsDeviceWeakChecker::Classification& IsDeviceWeakChecker::Get() {
-    static const Classification classification = [] {
-        engine::Player* player = engine::Player::Current();
-        return Classify(player != nullptr ? std::string_view(player->Device().operatingSystem)
-                                          : std::string_view());
-    }();
-    return classification;
+int IsDeviceWeakChecker::AndroidApiLevel(const engine::DeviceInfo& device) {
+    return Classify(device.operatingSystem).androidAPILevel;
+}
+bool IsDeviceWeakChecker::IsDeviceWeak(const engine::DeviceInfo& device) {
+    return Classify(device.operatingSystem).isDeviceWeak;
 }
 
-int IsDeviceWeakChecker::AndroidApiLevel() {
-    return Get().androidAPILevel;
-}
-bool IsDeviceWeakChecker::IsDeviceWeak() {
-    return Get().isDeviceWeak;
-}
+QualityController::QualityController(engine::Player& player)
+    : application_(&player.App()), device_(&player.Device()) {}
 
 }  // namespace fw::app

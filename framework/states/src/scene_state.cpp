@@ -5,13 +5,6 @@
 
 namespace fw::states {
 
-namespace {
-float FrameDelta() {
-    engine::Player* player = engine::Player::Current();
-    return player != nullptr ? player->GetTime().DeltaTime() : 0.0f;
-}
-}  // namespace
-
 bool SceneStateBase::SetPaused(bool value) {
     if (isPaused_ == value) {
         return false;
@@ -36,7 +29,7 @@ void SceneStateBase::ExecuteFrame() {
     if (isPaused_) {
         return;
     }
-    const float delta = FrameDelta();
+    const float delta = GetPlayer().GetTime().DeltaTime();
     const float lifeTime = LifeTime();
     if (lifeTime > 0.0f) {
         executeTime_ += delta;

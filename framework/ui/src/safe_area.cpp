@@ -7,11 +7,6 @@ namespace fw::ui {
 
 namespace {
 
-const engine::ScreenInfo* CurrentScreen() {
-    engine::Player* player = engine::Player::Current();
-    return player != nullptr ? &player->Screen() : nullptr;
-}
-
 engine::Rect Scaled(const engine::Rect& normalized, float width, float height) {
     return {normalized.x * width, normalized.y * height, normalized.width * width,
             normalized.height * height};
@@ -20,10 +15,7 @@ engine::Rect Scaled(const engine::Rect& normalized, float width, float height) {
 }  // namespace
 
 engine::Rect SafeArea::GetSafeArea() const {
-    const engine::ScreenInfo* screen = CurrentScreen();
-    if (screen == nullptr) {
-        return lastSafeArea;
-    }
+    const engine::ScreenInfo* screen = &GetPlayer().Screen();
     const auto width = static_cast<float>(screen->width);
     const auto height = static_cast<float>(screen->height);
     engine::Rect area = screen->safeArea;
@@ -44,9 +36,9 @@ void SafeArea::Refresh() {
 
 void SafeArea::ApplySafeArea(engine::Rect r) {
     lastSafeArea = r;
-    const engine::ScreenInfo* screen = CurrentScreen();
+    const engine::ScreenInfo* screen = &GetPlayer().Screen();
     engine::ui::RectTransform* panel = panel_.Get();
-    if (screen == nullptr || panel == nullptr || screen->width <= 0 || screen->height <= 0) {
+    if (panel == nullptr || screen->width <= 0 || screen->height <= 0) {
         return;
     }
     const auto width = static_cast<float>(screen->width);

@@ -3,7 +3,6 @@
 #include <engine/core/player.h>
 #include <engine/render/camera.h>
 #include <engine/ui/canvas.h>
-#include <engine/ui/event_system.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
 
@@ -242,11 +241,7 @@ void WindowsManager::Update() {
     if (upper == nullptr || !upper->OutsideTap() || !upper->IsShowed()) {
         return;
     }
-    engine::Player* player = engine::Player::Current();
-    if (player == nullptr) {
-        return;
-    }
-    const engine::Input& input = player->GetInput();
+    const engine::Input& input = GetPlayer().GetInput();
     engine::Vector2 position;
     if (input.TouchCount() > 0) {
         position = input.GetTouch(0).position;
@@ -255,11 +250,8 @@ void WindowsManager::Update() {
     } else {
         return;
     }
-    if (engine::ui::EventSystem* events = engine::ui::EventSystem::Current()) {
-        events->RaycastAll(position, hits_);
-    } else {
-        engine::ui::UiSystem::Of(Scenes())->RaycastAll(position, hits_);
-    }
+    // This world's UI, whether or not an event system runs in it (both hit-test the same list).
+    engine::ui::UiSystem::Of(Scenes())->RaycastAll(position, hits_);
     if (!hits_.empty() && hits_.front().gameObject != nullptr && hits_.front().gameObject->Layer() == "UI") {
         return;
     }

@@ -14,6 +14,7 @@
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>
+#include <engine/core/time.h>
 #include <engine/di/container.h>
 #include <engine/event.h>
 #include <engine/math.h>
@@ -81,6 +82,7 @@ class Mover final : public IMover {
   private:
     engine::Event<> endDistanceAction_;
     engine::WeakRef<engine::Transform> drillTransform_;
+    const engine::Time* time_ = nullptr;  // the drill's world's, from Init
     float speed_ = 0.0f;
     float currDistance_ = 0.0f;
     float maxDistance_ = 0.0f;

@@ -9,7 +9,7 @@
 // The look comes from the process-wide art kit (drill::art::ArtKit::Shared()): its meshes, materials and
 // textures are built once and shared by every load of the scene; the layout around the rig and the
 // camera are in <drill/run_camera.h>. Building the scene writes the kit's light, ambient and sky into
-// engine::RenderSettings::Current().
+// engine::RenderWorld::Of(scenes).Settings().
 //
 // Ownership: the setup shares the configuration (std::shared_ptr) with the installers and the builder;
 // the scene owns everything the builder creates.

@@ -8,7 +8,7 @@
 //
 // Ownership: RunCamera is a component owned by its GameObject; the followed transform is a borrowed
 // WeakRef (a destroyed target leaves the camera where it is). It writes the fog of
-// engine::RenderSettings::Current() and its camera's clear mode every frame.
+// engine::RenderWorld::Of(scenes).Settings() and its camera's clear mode every frame.
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>

@@ -24,8 +24,8 @@ class Material;
 
 namespace drill {
 
-// Seconds of the current frame (the fixed step during FixedUpdate); 0 without a running Player.
-float FrameDeltaTime();
+// Seconds of the current frame of the component's world (the fixed step during FixedUpdate).
+float FrameDeltaTime(const engine::Component& self);
 
 struct LevelHolderConfig {
     // World units added to a segment's Z when it is moved ahead of the rig (negative: the rig descends).

@@ -8,7 +8,7 @@
 #include <engine/render/material.h>
 #include <engine/render/mesh.h>
 #include <engine/render/particle_system.h>
-#include <engine/render/render_settings.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 #include <engine/render/shader.h>
 #include <engine/render/texture.h>
@@ -169,11 +169,12 @@ void SceneRenderer::Render(engine::SceneManager& scenes, int width, int height) 
 }
 
 void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
-    const engine::RenderSettings& settings = engine::RenderSettings::Current();
+    engine::RenderWorld& world = engine::RenderWorld::Of(scenes);
+    const engine::RenderSettings& settings = world.Settings();
     LightParams light;
     light.ambient = settings.ambientLight * settings.ambientIntensity;
     light.intensity = 0.0f;  // no directional light: ambient only
-    for (const engine::Light* l : engine::Light::All()) {
+    for (const engine::Light* l : world.Lights()) {
         if (l->type == engine::LightType::Directional) {
             light.direction = l->Direction();
             light.color = l->color;
@@ -192,20 +193,7 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
     }
     gl_.SetFog(fog);
 
-    // Only this scene manager's cameras (Camera::All() spans every world in the process), gathered into a
-    // kept buffer: enabled cameras on active objects, by depth, ties in hierarchy order.
-    cameras_.clear();
-    for (std::size_t i = 0; i < scenes.SceneCount(); ++i) {
-        scenes.GetSceneAt(i).FindObjectsOfType(cameras_);
-    }
-    scenes.SurvivorScene().FindObjectsOfType(cameras_);
-    std::erase_if(cameras_, [](const engine::Camera* c) { return !c->IsActiveAndEnabled(); });
-    for (std::size_t i = 1; i < cameras_.size(); ++i) {
-        for (std::size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j) {
-            std::swap(cameras_[j - 1], cameras_[j]);
-        }
-    }
-    for (engine::Camera* camera : cameras_) {
+    for (engine::Camera* camera : world.Cameras()) {
         if (camera->targetTexture) {
             continue;  // off-screen targets are kept by the model; the window shows the screen cameras
         }
@@ -232,7 +220,7 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
             }
         }
         gl_.BeginCamera(cam);
-        for (engine::Renderer* r : engine::Renderer::All()) {
+        for (engine::Renderer* r : world.Renderers()) {
             auto* mr = dynamic_cast<engine::MeshRenderer*>(r);
             if (mr == nullptr) {
                 continue;

@@ -105,7 +105,7 @@ TEST(PlayerLoop, PhasesRunInOrderAndTasksPumpBetweenUpdateAndLateUpdate) {
         Journal* journal = nullptr;
         void Update() override {
             journal->push_back("component Update");
-            engine::Player::Current()->Scheduler().Post([j = journal] { j->push_back("posted work"); });
+            GetPlayer().Scheduler().Post([j = journal] { j->push_back("posted work"); });
         }
         void LateUpdate() override { journal->push_back("component LateUpdate"); }
     };

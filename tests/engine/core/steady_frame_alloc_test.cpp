@@ -28,7 +28,7 @@ struct Blinker : engine::Component {
 struct Reader : engine::Component {
     float sum = 0;
     void Update() override {
-        const engine::Input& in = engine::Player::Current()->GetInput();
+        const engine::Input& in = GetPlayer().GetInput();
         for (std::size_t i = 0; i < in.TouchCount(); ++i) {
             sum += in.GetTouch(i).position.x;
         }

@@ -2,6 +2,7 @@
 #include <engine/render/camera.h>
 #include <engine/render/mesh_primitives.h>
 #include <engine/render/particle_system.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 #include <engine/render/texture.h>
 #include <platform/headless/test_world.h>
@@ -241,7 +242,7 @@ TEST_F(RenderWorld, RenderersShareAssetsUntilTheyAskForTheirOwn) {
     EXPECT_EQ(mesh->VertexCount(), 24);
     EXPECT_EQ(ra.DrawnMesh(), ownMesh);
 
-    const auto& all = engine::Renderer::All();
+    const auto& all = engine::RenderWorld::Of(world_.Scenes()).Renderers();
     EXPECT_NE(std::find(all.begin(), all.end(), &ra), all.end());
     b.SetActive(false);
     EXPECT_EQ(std::find(all.begin(), all.end(), &rb), all.end());
@@ -259,7 +260,7 @@ TEST_F(RenderWorld, CameraProjectsBetweenWorldAndScreen) {
     go.SetTag("MainCamera");
     auto& cam = go.AddComponent<engine::Camera>();
     go.transform().SetPosition({0, 2, -10});
-    EXPECT_EQ(engine::Camera::Main(), &cam);
+    EXPECT_EQ(engine::RenderWorld::Of(world_.Scenes()).MainCamera(), &cam);
     EXPECT_FLOAT_EQ(cam.Aspect(), 2.0f);  // 800 x 400 screen
 
     Vector3 centre = cam.WorldToScreenPoint({0, 2, 0});
@@ -292,8 +293,8 @@ TEST_F(RenderWorld, CameraProjectsBetweenWorldAndScreen) {
     second.depth = -1.0f;
     second.targetTexture = engine::RenderTexture::Create(100, 50);
     EXPECT_FLOAT_EQ(second.Aspect(), 2.0f);
-    EXPECT_EQ(engine::Camera::All().front(), &second);  // lower depth first
-    EXPECT_EQ(engine::Camera::Main(), &cam);
+    EXPECT_EQ(engine::RenderWorld::Of(world_.Scenes()).Cameras().front(), &second);  // lower depth first
+    EXPECT_EQ(engine::RenderWorld::Of(world_.Scenes()).MainCamera(), &cam);
 }
 
 TEST_F(RenderWorld, LightsShineAlongForward) {
@@ -301,7 +302,7 @@ TEST_F(RenderWorld, LightsShineAlongForward) {
     auto& light = go.AddComponent<engine::Light>();
     go.transform().SetEulerAngles({90, 0, 0});
     EXPECT_TRUE(Vector3::Near(light.Direction(), {0, -1, 0}));
-    const auto& all = engine::Light::All();
+    const auto& all = engine::RenderWorld::Of(world_.Scenes()).Lights();
     EXPECT_NE(std::find(all.begin(), all.end(), &light), all.end());
     light.SetEnabled(false);
     EXPECT_EQ(std::find(all.begin(), all.end(), &light), all.end());

@@ -134,15 +134,15 @@ TEST_F(EventSystemTest, ButtonDestroyedWhileHeldIsForgottenSafely) {
 }
 
 TEST_F(EventSystemTest, OnlyTheMostRecentEventSystemIsCurrentAndDetachStopsProcessing) {
-    EXPECT_EQ(EventSystem::Current(), events.get());
+    EXPECT_EQ(EventSystem::Of(world.Scenes()), events.get());
     {
         auto second = std::make_unique<EventSystem>(world.Scenes());
         auto third = std::make_unique<EventSystem>(world.Scenes());
-        EXPECT_EQ(EventSystem::Current(), third.get());
+        EXPECT_EQ(EventSystem::Of(world.Scenes()), third.get());
         second.reset();  // out of order
-        EXPECT_EQ(EventSystem::Current(), third.get());
+        EXPECT_EQ(EventSystem::Of(world.Scenes()), third.get());
         third.reset();
-        EXPECT_EQ(EventSystem::Current(), events.get());
+        EXPECT_EQ(EventSystem::Of(world.Scenes()), events.get());
     }
     events->Detach();
     world.Click({50, 50});

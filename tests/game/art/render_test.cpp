@@ -6,7 +6,7 @@
 
 #include <engine/core/player.h>
 #include <engine/render/camera.h>
-#include <engine/render/render_settings.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 #include <engine/ui/canvas.h>
 #include <engine/ui/graphic.h>
@@ -60,7 +60,7 @@ void BuildShowcase(engine::Scene& scene, ArtKit& art) {
         Quaternion::LookRotation(Vector3{1.0f, -0.2f, 2.2f} - Vector3{-7.5f, 5.0f, -8.0f}));
     auto& camera = cameraObject.AddComponent<engine::Camera>();
     camera.clearFlags = engine::CameraClearFlags::Skybox;
-    art.ApplyLook(engine::RenderSettings::Current(), &light, &camera);
+    art.ApplyLook(engine::RenderWorld::Of(scene.Manager()).Settings(), &light, &camera);
     light.transform().SetRotation(Quaternion::Euler(45.0f, 30.0f, 0));
 
     GameObject& rig = scene.CreateGameObject("Rig");
@@ -114,7 +114,6 @@ TEST(ArtRender, ShowcaseRendersOffScreenToAPng) {
         GTEST_SKIP() << "no GL context can be created here: " << error;
     }
     platform::desktop::KeepLoadedLibrariesMapped();
-    engine::RenderSettings::Reset();
     {
         ArtKit art;
         engine::ApplicationSettings settings;
@@ -169,7 +168,6 @@ TEST(ArtRender, ShowcaseRendersOffScreenToAPng) {
         }
         EXPECT_GT(knob, 60) << "no lever knob in " << path;
     }
-    engine::RenderSettings::Reset();
 }
 
 }  // namespace

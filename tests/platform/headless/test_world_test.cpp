@@ -17,7 +17,7 @@ using ::testing::ElementsAre;
 struct InputProbe : engine::Component {
     std::vector<std::string> seen;
     void Update() override {
-        const engine::Input& in = engine::Player::Current()->GetInput();
+        const engine::Input& in = GetPlayer().GetInput();
         std::string line;
         if (in.GetMouseButtonDown(0)) {
             line += "down ";

@@ -7,11 +7,6 @@
 namespace fw::app::ExtendedTasks {
 namespace {
 
-bool ApplicationPlaying() {
-    engine::Player* player = engine::Player::Current();
-    return player != nullptr && player->App().IsPlaying();
-}
-
 // Resumes the awaiting flow from the scheduler's posted-work queue. A TaskCompletionSource sits in
 // between so that a flow destroyed before the work runs is simply not resumed.
 engine::Task<void> SwitchToMainThreadQueue() {
@@ -58,7 +53,10 @@ engine::Task<void> GetAwaiter(std::shared_ptr<engine::AsyncOperation> operation)
     }(std::move(task), std::move(operation));
 }
 
-engine::Task<void> ContinueWithCurrentContext(engine::Task<void> task, std::function<void()> callback) {
+engine::Task<void> ContinueWithCurrentContext(const engine::Application& app, engine::Task<void> task,
+                                              std::function<void()> callback) {
+    // Read before the first suspension: the application may be gone by the time the task finishes.
+    const engine::CancellationToken playing = app.PlayingToken();
     bool ranToCompletion = true;
     try {
         co_await task;
@@ -70,7 +68,7 @@ engine::Task<void> ContinueWithCurrentContext(engine::Task<void> task, std::func
     }
     engine::Task<void> switched = SwitchToMainThreadQueue();
     co_await std::move(switched);
-    if (callback && ApplicationPlaying()) {
+    if (callback && !playing.IsCancellationRequested()) {
         callback();
     }
 }

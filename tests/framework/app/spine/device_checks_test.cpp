@@ -36,7 +36,7 @@ TEST(IsDeviceWeakChecker, ReadsTheApiLevelAfterTheFirstHyphen) {
 
 TEST(QualityController, WeakDevicesRunAtThirtyFramesOthersAtSixty) {
     platform::headless::TestWorld world;
-    fw::app::QualityController quality(world.App());
+    fw::app::QualityController quality(world.Player());
     quality.UpdateTargetFrameRate(true);
     EXPECT_EQ(world.App().TargetFrameRate(), 30);
     quality.UpdateTargetFrameRate(false);

@@ -71,11 +71,12 @@ TEST_F(ExtendedTasksTest, ContinuationRunsAsPostedWorkOnlyAfterSuccess) {
     engine::TaskCompletionSource<> ok;
     engine::TaskCompletionSource<> failed;
     engine::TaskCompletionSource<int> canceled;
-    Task<void> afterOk = et::ContinueWithCurrentContext(ok.GetTask(), [&] { calls.push_back("ok"); });
+    Task<void> afterOk =
+        et::ContinueWithCurrentContext(world.App(), ok.GetTask(), [&] { calls.push_back("ok"); });
     Task<void> afterFailed =
-        et::ContinueWithCurrentContext(failed.GetTask(), [&] { calls.push_back("failed"); });
+        et::ContinueWithCurrentContext(world.App(), failed.GetTask(), [&] { calls.push_back("failed"); });
     Task<void> afterCanceled =
-        et::ContinueWithCurrentContext(canceled.GetTask(), [&] { calls.push_back("canceled"); });
+        et::ContinueWithCurrentContext(world.App(), canceled.GetTask(), [&] { calls.push_back("canceled"); });
 
     ok.SetResult();
     failed.SetException(std::make_exception_ptr(std::runtime_error("show failed")));
@@ -91,7 +92,7 @@ TEST_F(ExtendedTasksTest, ContinuationRunsAsPostedWorkOnlyAfterSuccess) {
 TEST_F(ExtendedTasksTest, ContinuationIsSkippedOnceTheApplicationStoppedPlaying) {
     bool called = false;
     engine::TaskCompletionSource<> source;
-    Task<void> after = et::ContinueWithCurrentContext(source.GetTask(), [&] { called = true; });
+    Task<void> after = et::ContinueWithCurrentContext(world.App(), source.GetTask(), [&] { called = true; });
     source.SetResult();
     world.Player().Shutdown();
     world.Player().Scheduler().Pump();

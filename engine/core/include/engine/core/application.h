@@ -8,6 +8,7 @@
 
 #include <engine/event.h>
 #include <engine/math.h>
+#include <engine/tasks/cancellation.h>
 
 #include <chrono>
 #include <filesystem>
@@ -78,6 +79,9 @@ class Application {
     const std::string& CompanyName() const { return settings_.companyName; }
     RuntimePlatform Platform() const;
     bool IsPlaying() const { return playing_; }
+    // Cancelled when the application stops playing (the Player shuts down). The token outlives the
+    // Application, so work that may finish after its world is gone checks this instead of the world.
+    CancellationToken PlayingToken() const { return playingToken_.Token(); }
     bool IsFocused() const { return focused_; }
     bool IsPaused() const { return paused_; }
 
@@ -116,6 +120,7 @@ class Application {
     std::unique_ptr<Prefs> prefs_;
     bool dataFolderUsable_ = false;
     bool playing_ = true;
+    CancellationSource playingToken_;
     bool focused_ = true;
     bool paused_ = false;
     bool quitRequested_ = false;

@@ -65,6 +65,8 @@ class Component : public Object {
     Transform& transform() const;
     Scene& GetScene() const;
     SceneManager& Scenes() const;
+    // The world (Player) the component lives in: its time, input, screen and scheduler.
+    Player& GetPlayer() const;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

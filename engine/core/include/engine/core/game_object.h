@@ -47,6 +47,8 @@ class GameObject final : public Object {
     Transform& transform() const { return *transform_; }
     Scene& GetScene() const { return *scene_; }
     SceneManager& Scenes() const;
+    // The world (Player) the object lives in.
+    Player& GetPlayer() const;
     GameObject* Parent() const { return parent_; }
     std::size_t ChildCount() const { return children_.size(); }
     GameObject& Child(std::size_t index) const { return *children_[index]; }

@@ -15,9 +15,12 @@
 //   Render       hooks (render model upkeep), then the backend presents
 //   EndOfFrame   deferred destroys and release of destroyed objects, then hooks
 //
-// Ownership and lifetime: the Player owns its SceneManager, Application, Time, Input and scheduler;
-// the Backend is borrowed and must outlive it. While it lives the Player is Player::Current() and its
-// scheduler is MainThreadScheduler::Current(). Destroying it (or Shutdown) raises Quitting, unloads
+// Ownership and lifetime: the Player is one world. It owns its SceneManager (and through it the world's
+// objects and per-world registries), Application, Time, Input and scheduler; the Backend is borrowed and
+// must outlive it. There is no global Player: objects reach theirs through their scene
+// (Component::GetPlayer()), services get it injected. Its scheduler is MainThreadScheduler::Current()
+// while one of its frames runs, and from its creation until another world is made; when it is destroyed
+// the latest world still alive gets the role back. Destroying it (or Shutdown) raises Quitting, unloads
 // every scene (survivors last), saves dirty prefs, then raises Stopped.
 // Hooks never allocate per frame: adding one allocates once, calling does not.
 
@@ -57,9 +60,6 @@ class Player final : private BackendEvents {
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
-
-    // The most recently created Player that still lives, or null.
-    static Player* Current();
 
     // Runs one frame.
     void RunFrame();
@@ -115,8 +115,6 @@ class Player final : private BackendEvents {
     double startClock_ = 0.0;
     double lastClock_ = 0.0;
     bool shutDown_ = false;
-    Player* previousCurrent_ = nullptr;
-    MainThreadScheduler* previousScheduler_ = nullptr;
     Event<> stopped_;
 };
 

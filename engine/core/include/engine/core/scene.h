@@ -19,12 +19,15 @@
 // Instantiate runs a recipe with the life cycle held, then the instantiate hooks (the DI layer injects
 // the new components there), then Awake/OnEnable of the new objects.
 //
-// Ownership: the SceneManager owns every scene and, through them, every object. Scene references
+// Ownership: the SceneManager belongs to one Player (its world) and owns every scene and, through them,
+// every object, and the world's WorldState (the registries of the modules above, outliving every
+// object). Objects reach their world through it: GetScene().Manager().GetPlayer(). Scene references
 // stay valid until the end of the frame their scene was unloaded in; hold the scene's name or check
 // IsLoaded() across frames. Asynchronous operations are shared: the manager keeps one until it is done,
 // callers may keep it longer.
 
 #include <engine/core/game_object.h>
+#include <engine/core/world_state.h>
 #include <engine/event.h>
 #include <engine/tasks/cancellation.h>
 
@@ -178,10 +181,15 @@ class SceneManager {
     using HookId = std::uint64_t;
     using InstantiateHook = std::function<void(GameObject& root)>;
 
-    SceneManager();
+    explicit SceneManager(Player& owner);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
+
+    // The world this manager belongs to.
+    Player& GetPlayer() const { return *owner_; }
+    // Per-world registries of the modules above the core (see world_state.h).
+    WorldState& World() { return world_; }
 
     // ---- registry ----
     // Registering a name twice replaces the earlier definition for later loads (an info line says so).
@@ -302,6 +310,9 @@ class SceneManager {
     template <typename Fn>
     void ForEachFrameComponent(LifecycleStep step, std::uint8_t call, bool startedOnly, Fn&& fn);
 
+    Player* owner_;
+    // First, so it is destroyed last: objects unregister from it while they are torn down.
+    WorldState world_;
     std::vector<std::unique_ptr<SceneDefinition>> definitions_;
     std::vector<std::unique_ptr<Scene>> loaded_;
     std::unique_ptr<Scene> survivors_;

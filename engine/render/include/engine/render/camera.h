@@ -10,6 +10,7 @@
 namespace engine {
 
 class RenderTexture;
+class RenderWorld;
 
 struct Ray {
     Vector3 origin;
@@ -23,7 +24,8 @@ enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4
 // convention (camera looks down -Z in view space), the projection maps depth to -1..1.
 // Screen coordinates are pixels from the bottom-left of the target (the screen, or targetTexture);
 // viewport coordinates are 0..1 over the camera's rect. Enabled cameras on active objects are listed in
-// All(), ordered by depth (lower draws first). Main() is the first of them tagged "MainCamera".
+// their world's RenderWorld::Cameras(), ordered by depth (lower draws first); MainCamera() there is the
+// first of them tagged "MainCamera".
 class Camera : public Component {
   public:
     Camera() { SetReceivesFrameCalls(false); }
@@ -40,7 +42,7 @@ class Camera : public Component {
     Rect rect{0, 0, 1, 1};  // normalized viewport on the target
     std::shared_ptr<RenderTexture> targetTexture;
 
-    // Size of the target in pixels: the target texture, else the current player's screen.
+    // Size of the target in pixels: the target texture, else the screen of the camera's world.
     int TargetWidth() const;
     int TargetHeight() const;
     Rect PixelRect() const;
@@ -61,9 +63,6 @@ class Camera : public Component {
     Ray ScreenPointToRay(Vector2 screen) const;
     Ray ViewportPointToRay(Vector2 viewport) const;
 
-    static Camera* Main();
-    static const std::vector<Camera*>& All();
-
   protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -73,13 +72,15 @@ class Camera : public Component {
     Vector3 ScreenToViewport(Vector3 screen) const;
 
     float aspectOverride_ = 0.0f;
+    RenderWorld* world_ = nullptr;  // while listed
 };
 
 enum class LightType { Spot = 0, Directional = 1, Point = 2 };
 enum class LightShadows { None = 0, Hard = 1, Soft = 2 };
 
 // A light source; directional lights shine along the transform's forward. Enabled lights on active objects
-// are listed in All(), in enable order. Ambient light lives in RenderSettings.
+// are listed in their world's RenderWorld::Lights(), in enable order. Ambient light lives in the world's
+// RenderSettings.
 class Light : public Component {
   public:
     Light() { SetReceivesFrameCalls(false); }
@@ -95,11 +96,12 @@ class Light : public Component {
 
     Vector3 Direction() const;
 
-    static const std::vector<Light*>& All();
-
   protected:
     void OnEnable() override;
     void OnDisable() override;
+
+  private:
+    RenderWorld* world_ = nullptr;  // while listed
 };
 
 }  // namespace engine

@@ -11,8 +11,8 @@ class Material;
 
 enum class FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 };
 
-// Process-wide values the renderer reads every frame; a scene's setup writes them. Reset() restores the
-// defaults (scene teardown, tests).
+// Values the renderer reads every frame; a scene's setup writes them. One per world:
+// RenderWorld::Of(scenes).Settings().
 struct RenderSettings {
     Color ambientLight{0.212f, 0.227f, 0.259f, 1.0f};
     float ambientIntensity = 1.0f;
@@ -23,17 +23,12 @@ struct RenderSettings {
     float fogDensity = 0.01f;
     float fogStartDistance = 0.0f;
     float fogEndDistance = 300.0f;
-
-    static RenderSettings& Current();
-    static void Reset();
 };
 
-// Rendering quality values (the part of the quality settings a renderer needs).
+// Rendering quality values (the part of the quality settings a renderer needs); one per world:
+// RenderWorld::Of(scenes).Quality().
 struct QualitySettings {
     float shadowDistance = 40.0f;
-
-    static QualitySettings& Current();
-    static void Reset();
 };
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class RenderWorld;
+
 // Holds the mesh of its object. The shared mesh is an asset others may hold too; InstanceMesh() gives this
 // object its own copy the first time it is asked (so changing it never touches other objects), and hands
 // back that copy afterwards. Setting a shared mesh drops the copy.
@@ -31,7 +33,8 @@ class MeshFilter : public Component {
 };
 
 // Base of everything that draws: the material slots (one per submesh) and the switches a renderer reads.
-// Enabled renderers on active objects are listed in Renderer::All() for the backend, in enable order.
+// Enabled renderers on active objects are listed in their world's RenderWorld::Renderers() for the
+// backend, in enable order.
 // Materials follow the same shared-or-own rule as meshes: SharedMaterial(s) are the assets, GetMaterial(s)
 // replace each slot by this renderer's own copy on first use.
 class Renderer : public Component {
@@ -56,8 +59,6 @@ class Renderer : public Component {
     // World-space box of what is drawn.
     virtual Bounds WorldBounds() const = 0;
 
-    static const std::vector<Renderer*>& All();
-
   protected:
     Renderer();
     void OnEnable() override;
@@ -68,6 +69,7 @@ class Renderer : public Component {
 
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<bool> owned_;
+    RenderWorld* world_ = nullptr;  // while listed
 };
 
 // Draws the mesh of the MeshFilter on its object.

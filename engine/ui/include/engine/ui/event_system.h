@@ -14,7 +14,7 @@
 // Ownership: one per Player (or per test world). Attach() registers a hook on the Player's Input
 // phase (and one on its Render phase that marks the UI for a fresh draw list); the hook is removed when the
 // EventSystem is destroyed or the Player stops. Targets are held as WeakRefs, so destroying a pressed object
-// mid-gesture is safe. The most recently created live EventSystem is EventSystem::Current().
+// mid-gesture is safe. The most recently created live EventSystem of a world is EventSystem::Of(scenes).
 
 #include <engine/core/input.h>
 #include <engine/core/object.h>
@@ -39,7 +39,8 @@ class EventSystem {
     EventSystem(const EventSystem&) = delete;
     EventSystem& operator=(const EventSystem&) = delete;
 
-    static EventSystem* Current();
+    // The most recently created live event system of the world of `scenes`, or null.
+    static EventSystem* Of(SceneManager& scenes);
 
     void Attach(Player& player);
     void Detach();

@@ -1,6 +1,7 @@
 #pragma once
 // UiSystem: the per-world view of the UI that hit testing and drawing share. One exists per
-// SceneManager (UiSystem::Of); canvases register with it while enabled.
+// SceneManager (UiSystem::Of, kept in its WorldState); canvases and event systems register with it
+// while they live.
 //
 // It lays root canvases over the screen and walks every canvas once to build a flat list of graphics
 // with their screen quads, canvas order, group state and final colour, sorted back to front. The list
@@ -9,7 +10,8 @@
 // changes made through the plain Transform API reach the next hit test of a later phase and the draw
 // list of the same frame; MarkUiDirty() makes them visible at once).
 //
-// Ownership: shared by the canvases and event systems of one scene manager (std::shared_ptr); it
+// Ownership: the world's WorldState holds it, shared with the canvases and event systems of that world
+// (std::shared_ptr); it
 // keeps raw pointers to graphics in its list, but a graphic that is disabled or destroyed marks the UI
 // changed first, so the list is rebuilt before it is served again. Main thread only.
 
@@ -28,6 +30,7 @@
 namespace engine::ui {
 
 class Canvas;
+class EventSystem;
 class Graphic;
 
 // One graphic as the renderer draws it and the hit test sees it.
@@ -52,7 +55,7 @@ struct UiElement {
 
 class UiSystem {
   public:
-    // The system of a scene manager, created on first use.
+    // The system of a scene manager's world, created on first use.
     static std::shared_ptr<UiSystem> Of(SceneManager& scenes);
 
     explicit UiSystem(SceneManager& scenes);
@@ -84,9 +87,12 @@ class UiSystem {
     std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
 
     std::size_t CanvasCount() const { return canvases_.size(); }
+    // The most recently created event system of this world that still lives, or null.
+    EventSystem* CurrentEventSystem() const { return eventSystems_.empty() ? nullptr : eventSystems_.back(); }
 
   private:
     friend class Canvas;
+    friend class EventSystem;
     void Register(Canvas& canvas);
     void Unregister(Canvas& canvas);
     void Rebuild();
@@ -94,6 +100,9 @@ class UiSystem {
 
     SceneManager* scenes_;
     std::vector<Canvas*> canvases_;
+    // Live event systems in creation order. A list rather than a saved "previous" pointer, so
+    // destroying them out of order never revives a dead one.
+    std::vector<EventSystem*> eventSystems_;
     std::vector<Canvas*> roots_;
     std::vector<UiElement> elements_;
     Vector2 screenSize_{1080.0f, 1920.0f};

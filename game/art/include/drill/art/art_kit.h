@@ -19,7 +19,7 @@
 //     drill::art::AttachModel(earthCylinder, art.EarthCylinder()); // same shape as the unit cylinder
 //     drill::art::AttachModel(segmentObject, art.ShaftSegment());   // one per LevelPart, z 0 .. -length
 //     carRecipe: drill::art::AttachModel(body, art.Car(drill::art::CarKind::Pickup, paintIndex));
-//     art.ApplyLook(engine::RenderSettings::Current(), sunLight, camera);
+//     art.ApplyLook(engine::RenderWorld::Of(scenes).Settings(), sunLight, camera);
 //     backend.Scenes().SetSpriteResolver([&art](const std::string& name) {    // desktop UI sprites
 //         return platform::desktop::Sprite{art.FindTexture(name)};            // "art/lever", ...
 //     });                                                                      //

@@ -93,7 +93,6 @@ class SceneRenderer {
     std::vector<engine::Vector2> particleUvs_;
     std::vector<std::uint32_t> particleIndices_;
     std::vector<engine::ParticleSystem*> particleSystems_;
-    std::vector<engine::Camera*> cameras_;
     std::shared_ptr<engine::Texture2D> particleTexture_;
 };
 

@@ -4,6 +4,7 @@
 // Ownership: the tasks keep the operation they wait on alive (shared), so the caller may drop its handle.
 // Threads: main thread only; waiting one frame is co_await engine::NextFrame() on the current scheduler.
 
+#include <engine/core/application.h>
 #include <engine/core/scene.h>
 #include <engine/tasks/task.h>
 
@@ -24,13 +25,15 @@ engine::Task<void> GetAwaiter(std::shared_ptr<engine::AsyncOperation> operation)
 
 // The continuation of `task`: once `task` has finished, `callback` runs as posted main-thread work (on the
 // current scheduler's next Pump; at once when there is no scheduler), but only if `task` ran to completion
-// and the application is still playing. When `task` failed or was cancelled the callback is skipped and
+// and `app` is still playing. When `task` failed or was cancelled the callback is skipped and
 // the continuation ends cancelled (OperationCanceled), whatever the original error was.
-engine::Task<void> ContinueWithCurrentContext(engine::Task<void> task, std::function<void()> callback);
+engine::Task<void> ContinueWithCurrentContext(const engine::Application& app, engine::Task<void> task,
+                                              std::function<void()> callback);
 
 template <typename T>
-engine::Task<void> ContinueWithCurrentContext(engine::Task<T> task, std::function<void()> callback) {
-    return ContinueWithCurrentContext(engine::detail::AsVoidTask(std::move(task)), std::move(callback));
+engine::Task<void> ContinueWithCurrentContext(const engine::Application& app, engine::Task<T> task,
+                                              std::function<void()> callback) {
+    return ContinueWithCurrentContext(app, engine::detail::AsVoidTask(std::move(task)), std::move(callback));
 }
 
 }  // namespace fw::app::ExtendedTasks
