@@ -318,11 +318,16 @@ void BuildSurface(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
     const auto cube = engine::MeshPrimitives::Cube(1.0f);
     auto cliff = art::MakeEarthMaterial(art.EarthTexture(), 5.0f, 1.2f);
     cliff->name = "Cliff";
-    auto side = art::MakeEarthMaterial(art.EarthTexture(), 1.0f, 1.0f);
-    side->name = "CliffTop";
     const float z0 = L::PortalZ(config.layout.firstSegmentZ), depth = 120.0f, w = L::kCliffHalfWidth;
     const float bottom = L::kTrackY - 0.5f, top = L::kCliffTop;
     const float ax = L::kPortalHalf, ay = L::kShaftAxisY;
+    // The block over the mouth is shorter and narrower than those beside it: the same texels per metre,
+    // and its strata shifted to the height it starts at, so the layers run on across the mouth.
+    const float cliffWidth = w - ax, cliffHeight = top - bottom, overMouth = top - (ay + ax);
+    auto side = art::MakeEarthMaterial(art.EarthTexture(), 5.0f * (2.0f * ax) / cliffWidth,
+                                       1.2f * overMouth / cliffHeight);
+    side->SetMainTextureOffset({0.0f, 1.2f * (ay + ax - bottom) / cliffHeight});
+    side->name = "CliffTop";
     // The face stands a little proud of the bore's front ring, which it hides outside the opening.
     const float face = z0 + 0.05f;
     Block(surface, "CliffLeft", cube, cliff, {-w, bottom, face}, {-ax, top, z0 - depth});
@@ -562,15 +567,22 @@ void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, cons
     GameObject& root = WindowRoot(scene, manager, "LevelInfoWindow");
     auto& window = root.AddComponent<LevelInfoWindow>();
 
-    GameObject& top = Rect(root.transform(), "DepthPanel", {0.04f, 0.918f}, {0.96f, 0.975f});
+    // A little below the top edge, clear of a status bar (and of the window's debug line).
+    GameObject& top = Rect(root.transform(), "DepthPanel", {0.04f, 0.9f}, {0.96f, 0.957f});
     Shape(top, kRound, c::kPanel, false);
-    Label(top.transform(), "DepthLabel", "DEPTH", 44, {0.03f, 0}, {0.25f, 1});
-    auto& distance = MakeSlider(top.transform(), "DistanceBar", {0.26f, 0.3f}, {0.965f, 0.7f},
+    Label(top.transform(), "DepthLabel", "DEPTH", 44, {0.03f, 0}, {0.22f, 1});
+    auto& distance = MakeSlider(top.transform(), "DistanceBar", {0.23f, 0.3f}, {0.76f, 0.7f},
                                 engine::ui::SliderDirection::LeftToRight, false, c::kGold);
+    auto& metres = Label(top.transform(), "DepthMetres", "0 m", 44, {0.77f, 0}, {0.98f, 1});
 
-    DropShadow(root.transform(), "Console", {0.03f, 0.012f}, {0.97f, 0.165f}, kRounded, c::kShadow, 8.0f);
-    GameObject& console = Rect(root.transform(), "Console", {0.03f, 0.012f}, {0.97f, 0.165f});
+    // The console holds the lever and the drill button; the speed slider has a column of its own, tall
+    // enough for the knob at both ends and the label above it.
+    DropShadow(root.transform(), "Console", {0.03f, 0.012f}, {0.785f, 0.165f}, kRounded, c::kShadow, 8.0f);
+    GameObject& console = Rect(root.transform(), "Console", {0.03f, 0.012f}, {0.785f, 0.165f});
     Shape(console, kRounded, c::kPanel, false);
+    DropShadow(root.transform(), "SpeedPanel", {0.8f, 0.012f}, {0.97f, 0.49f}, kRounded, c::kShadow, 8.0f);
+    GameObject& speedPanel = Rect(root.transform(), "SpeedPanel", {0.8f, 0.012f}, {0.97f, 0.49f});
+    Shape(speedPanel, kRounded, c::kPanel, false);
 
     GameObject* icon = nullptr;
     auto& button = MakeButton(root.transform(), "ChangeDrillButton", "DRILL", {0.31f, 0.035f},
@@ -591,12 +603,12 @@ void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, cons
         pips.push_back(&Shape(pip, kRound, Color::White(), false));
     }
 
-    auto& speed = MakeSlider(root.transform(), "SpeedSlider", {0.845f, 0.04f}, {0.925f, 0.42f},
+    auto& speed = MakeSlider(speedPanel.transform(), "SpeedSlider", {0.265f, 0.11f}, {0.735f, 0.77f},
                              engine::ui::SliderDirection::BottomToTop, true, c::kDrill);
     speed.SetMinValue(config.speedMinValue);
     speed.SetMaxValue(config.speedMaxValue);
     speed.SetValueWithoutNotify(config.speedMinValue);
-    Label(root.transform(), "SpeedLabel", "SPEED", 40, {0.79f, 0.447f}, {0.98f, 0.477f});
+    Label(speedPanel.transform(), "SpeedLabel", "SPEED", 40, {0, 0.87f}, {1, 0.97f});
 
     // The lever turns about its own X axis (Lever::SetSpeed); the mount swings that axis onto the
     // screen's normal and the picture turns back to face the screen, so the stick tilts sideways about
@@ -628,6 +640,7 @@ void BuildLevelInfoWindow(engine::Scene& scene, engine::Transform& manager, cons
 
     window.SetReferences(&distance, &speed, &button, &lever);
     window.SetDrillIndicator(std::move(captions), std::move(pips));
+    window.SetDepthReadout(&metres);
     window.ShowDrill(0, headCount);
     root.SetActive(false);
 }

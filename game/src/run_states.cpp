@@ -188,7 +188,10 @@ void RunState::Execute() {
     }
     ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
     if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
-        window->SetSliderValue(gamePlay->GetMover()->GetDistanceValue());
+        const float covered = gamePlay->GetMover()->GetDistanceValue();
+        window->SetSliderValue(covered);
+        // The readout stops at the run's depth, as the bar does.
+        window->SetDepth(std::min(covered, 1.0f) * gamePlay->Configs().MoverConfig.Distance);
     }
 }
 

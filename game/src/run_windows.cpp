@@ -119,6 +119,7 @@ void LevelInfoWindow::Reset() {
         speed->SetValueWithoutNotify(speed->MinValue());
     }
     SetSliderValue(0.0f);
+    SetDepth(0.0f);
     if (drill::Lever* lever = lever_.Get()) {
         lever->Reset();
     }
@@ -127,6 +128,20 @@ void LevelInfoWindow::Reset() {
 void LevelInfoWindow::SetSliderValue(float value) {
     if (engine::ui::Slider* distance = distanceSlider_.Get()) {
         distance->SetNormalizedValue(value);
+    }
+}
+
+void LevelInfoWindow::SetDepth(float metres) {
+    engine::ui::Text* text = depthReadout_.Get();
+    if (text == nullptr) {
+        return;
+    }
+    const bool usable = std::isfinite(metres) && metres > 0.0f && metres < 1e9f;
+    const long long whole = usable ? static_cast<long long>(metres) : 0LL;
+    // Only a new whole metre changes the text, so a steady frame does not rebuild it.
+    if (whole != shownMetres_) {
+        shownMetres_ = whole;
+        text->SetText(std::to_string(whole) + " m");
     }
 }
 

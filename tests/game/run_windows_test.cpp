@@ -5,12 +5,14 @@
 
 #include <engine/render/material.h>
 #include <engine/ui/rect_transform.h>
+#include <engine/ui/ui_system.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -138,6 +140,79 @@ TEST_F(WindowsTest, DraggingTheLeverSetsTheSpeedTheSliderShows) {
     slider.SetValue(0.5f);
     EXPECT_FLOAT_EQ(model.Speed(), 0.5f);
     EXPECT_NEAR(ScreenTilt(stick), 0.5f * (atMin + atMax), 1.0f);
+}
+
+bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The run window's pieces do not collide: the speed track, its knob at both ends and its label sit in
+// the speed column's panel, the console stays beside it, the depth readout sits on the depth panel next
+// to the bar, and the panel stays clear of the window's debug line along the top edge.
+TEST_F(WindowsTest, RunWindowControlsSitInsideTheirPanels) {
+    g.world.Step(2);
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    engine::Transform& root = window.transform();
+    auto rect = [&](std::string_view path) {
+        engine::Transform* t = root.Find(path);
+        EXPECT_NE(t, nullptr) << path;
+        return t != nullptr ? engine::ui::AsRect(*t)->ScreenRect() : engine::Rect{};
+    };
+    engine::ui::Slider& speed = *window.SpeedSlider();
+    const engine::Rect panel = rect("SpeedPanel");
+    const engine::Rect label = rect("SpeedPanel/SpeedLabel");
+    EXPECT_TRUE(Inside(engine::ui::AsRect(speed.transform())->ScreenRect(), panel));
+    EXPECT_TRUE(Inside(label, panel));
+    for (const float value : {speed.MinValue(), speed.MaxValue()}) {
+        speed.SetValueWithoutNotify(value);
+        const engine::Rect knob = speed.HandleRect()->ScreenRect();
+        EXPECT_TRUE(Inside(knob, panel)) << "knob at " << value;
+        EXPECT_FALSE(Overlap(knob, label)) << "knob at " << value;
+    }
+    EXPECT_FALSE(Overlap(rect("Console"), panel));
+    EXPECT_TRUE(
+        Inside(engine::ui::AsRect(window.ChangeDrillButton()->transform())->ScreenRect(), rect("Console")));
+
+    const engine::Rect depth = rect("DepthPanel");
+    const engine::Rect readout = rect("DepthPanel/DepthMetres");
+    EXPECT_TRUE(Inside(readout, depth));
+    EXPECT_FALSE(Overlap(readout, engine::ui::AsRect(window.DistanceSlider()->transform())->ScreenRect()));
+    // The debug line is a band 1.5 x max(12, height / 64) pixels tall along the top of the frame.
+    const float screenHeight = engine::ui::UiSystem::Of(g.world.Player().Scenes())->ScreenSize().y;
+    EXPECT_LT(depth.y + depth.height, screenHeight - 1.5f * std::max(12.0f, screenHeight / 64.0f));
+}
+
+// The readout shows whole metres covered, stops at the run's depth and starts again at 0.
+TEST_F(WindowsTest, DepthReadoutCountsWholeMetres) {
+    g.world.Step(2);
+    LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
+    const auto& readout =
+        *window.transform().Find("DepthPanel/DepthMetres")->gameObject().GetComponent<engine::ui::Text>();
+    EXPECT_EQ(readout.GetText(), "0 m");
+    window.SpeedSlider()->SetValue(1.0f);
+    g.world.StepSeconds(2.0);
+    const float covered =
+        dynamic_cast<const Mover&>(*g.Scene().Resolve<ICoreGameplay>().GetMover()).CurrentDistance();
+    const int shown = std::stoi(readout.GetText());
+    EXPECT_GT(shown, 10);
+    EXPECT_NEAR(static_cast<float>(shown), covered, 1.0f) << readout.GetText();
+    EXPECT_EQ(readout.GetText(), std::to_string(shown) + " m");
+    const struct {
+        float metres;
+        const char* shown;
+    } cases[] = {
+        {12.9f, "12 m"}, {-3.0f, "0 m"}, {std::numeric_limits<float>::quiet_NaN(), "0 m"}, {300.0f, "300 m"}};
+    for (const auto& c : cases) {
+        window.SetDepth(c.metres);
+        EXPECT_EQ(readout.GetText(), c.shown) << c.metres;
+    }
+    WinWindow& win = *g.Find<WinWindow>();
+    ASSERT_TRUE(g.world.StepUntil([&] { return win.WinButton()->IsInteractable(); }, 60 * 60));
+    EXPECT_EQ(readout.GetText(), "0 m") << "reset with the window";
 }
 
 // Each press of the drill button fits the next head, and the button names it and lights its pip,

@@ -93,6 +93,9 @@ class LevelInfoWindow final : public fw::ui::WindowController {
     void Reset();
     // The distance bar's normalized value (clamped by the slider).
     void SetSliderValue(float value);
+    // The depth bar's readout: whole metres covered, "<n> m" (negative or non-finite read as 0).
+    void SetDepthReadout(engine::ui::Text* text) { depthReadout_ = text; }
+    void SetDepth(float metres);
     // The drill button's captions (text and its shadow) and one pip per head, lit for the fitted one.
     void SetDrillIndicator(std::vector<engine::ui::Text*> captions, std::vector<engine::ui::Image*> pips);
     // Shows head `index` (0-based, wrapped) of `count` on the drill button: "DRILL <n>" and its pip.
@@ -112,6 +115,8 @@ class LevelInfoWindow final : public fw::ui::WindowController {
     engine::WeakRef<engine::ui::Button> changeDrillButton_;
     engine::WeakRef<drill::Lever> lever_;
     std::vector<engine::WeakRef<engine::ui::Text>> drillCaptions_;
+    engine::WeakRef<engine::ui::Text> depthReadout_;
+    long long shownMetres_ = -1;
     std::vector<engine::WeakRef<engine::ui::Image>> drillPips_;
 };
 
