@@ -151,6 +151,7 @@ void GameObject::InstallTransform(std::unique_ptr<Transform> transform) {
     manager.DestroyComponentNow(*old);  // moves it out of components_ (kept until the frame ends)
     transform_ = &ref;
     components_.insert(components_.begin(), std::move(transform));
+    ref.InvalidateChildren();
     if (wasAwake && activeInHierarchy_) {
         if (manager.LifecycleHeld()) {
             manager.Hold(*this);
@@ -168,12 +169,15 @@ Transform::Transform() {
 
 void Transform::SetLocalPosition(Vector3 p) {
     localPosition_ = p;
+    InvalidateWorld();
 }
 void Transform::SetLocalRotation(Quaternion q) {
     localRotation_ = q.Normalized();
+    InvalidateWorld();
 }
 void Transform::SetLocalScale(Vector3 s) {
     localScale_ = s;
+    InvalidateWorld();
 }
 
 Transform* Transform::Parent() const {
@@ -181,35 +185,61 @@ Transform* Transform::Parent() const {
     return p != nullptr ? p->transform_ : nullptr;
 }
 
-Matrix4x4 Transform::LocalToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    const Transform* parent = Parent();
-    return parent != nullptr ? parent->LocalToWorldMatrix() * local : local;
+void Transform::InvalidateWorld() {
+    if (dirty_ == kAllDirty) {
+        return;  // the subtree is dirty already
+    }
+    dirty_ = kAllDirty;
+    InvalidateChildren();
 }
 
-Vector3 Transform::Position() const {
+void Transform::InvalidateChildren() {
+    for (const auto& child : gameObject().children_) {
+        child->transform_->InvalidateWorld();
+    }
+}
+
+// Each value uses the same expression as a recomputation from the parent chain would, so a cached
+// read is bit for bit what an uncached one was.
+const Matrix4x4& Transform::ComputeWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     const Transform* parent = Parent();
-    return parent != nullptr ? parent->TransformPoint(localPosition_) : localPosition_;
+    worldMatrix_ = parent != nullptr ? parent->WorldMatrix() * local : local;
+    dirty_ &= static_cast<std::uint8_t>(~kMatrixDirty);
+    return worldMatrix_;
+}
+
+Vector3 Transform::ComputePosition() const {
+    const Transform* parent = Parent();
+    worldPosition_ = parent != nullptr ? parent->TransformPoint(localPosition_) : localPosition_;
+    dirty_ &= static_cast<std::uint8_t>(~kPositionDirty);
+    return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 p) {
     const Transform* parent = Parent();
     localPosition_ = parent != nullptr ? parent->InverseTransformPoint(p) : p;
+    InvalidateWorld();
 }
 
-Quaternion Transform::Rotation() const {
+Quaternion Transform::ComputeRotation() const {
     const Transform* parent = Parent();
-    return parent != nullptr ? (parent->Rotation() * localRotation_).Normalized() : localRotation_;
+    worldRotation_ = parent != nullptr ? (parent->Rotation() * localRotation_).Normalized() : localRotation_;
+    dirty_ &= static_cast<std::uint8_t>(~kRotationDirty);
+    return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion q) {
     const Transform* parent = Parent();
     localRotation_ = (parent != nullptr ? parent->Rotation().Inverse() * q : q).Normalized();
+    InvalidateWorld();
 }
 
-Vector3 Transform::LossyScale() const {
+Vector3 Transform::ComputeLossyScale() const {
     const Transform* parent = Parent();
-    return parent != nullptr ? Vector3::Scale(parent->LossyScale(), localScale_) : localScale_;
+    lossyScale_ = parent != nullptr ? Vector3::Scale(parent->LossyScale(), localScale_) : localScale_;
+    dirty_ &= static_cast<std::uint8_t>(~kScaleDirty);
+    return lossyScale_;
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
@@ -365,6 +395,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SceneManager& manager = Scenes();
     GameObject* oldParent = self.parent_;
     manager.Reparent(self, newParent, newParent != nullptr ? *newParent->scene_ : *self.scene_);
+    InvalidateWorld();
     if (worldPositionStays) {
         SetPosition(position);
         SetRotation(rotation);
@@ -376,6 +407,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         } else {
             localScale_ = scale;
         }
+        InvalidateWorld();
     }
     manager.RefreshActive(self);
     manager.NotifyParentChanged(self);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <platform/headless/test_world.h>
 
+#include <cmath>
+#include <ostream>
+#include <string>
+
 namespace {
 
 using engine::Quaternion;
@@ -195,5 +199,124 @@ TEST_F(TransformTest, SubclassReplacesTransformKeepingPlacementAndChildren) {
     auto& made = scene->CreateGameObject<RectLike>("Made");
     EXPECT_NE(made.GetComponent<RectLike>(), nullptr);
 }
+
+// World values recomputed from the locals up the parent chain, the way an uncached read would.
+engine::Matrix4x4 FreshMatrix(const Transform& t) {
+    const engine::Matrix4x4 local =
+        engine::Matrix4x4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+    return t.Parent() != nullptr ? FreshMatrix(*t.Parent()) * local : local;
+}
+Quaternion FreshRotation(const Transform& t) {
+    return t.Parent() != nullptr ? (FreshRotation(*t.Parent()) * t.LocalRotation()).Normalized()
+                                 : t.LocalRotation();
+}
+Vector3 FreshScale(const Transform& t) {
+    return t.Parent() != nullptr ? Vector3::Scale(FreshScale(*t.Parent()), t.LocalScale()) : t.LocalScale();
+}
+Vector3 FreshPosition(const Transform& t) {
+    return t.Parent() != nullptr ? FreshMatrix(*t.Parent()).MultiplyPoint(t.LocalPosition())
+                                 : t.LocalPosition();
+}
+
+// A -> B -> C -> D and A -> E, plus a separate root F; every world value is read (so cached) before the
+// edit, and after it each object's cached values must match a fresh recomputation.
+struct HierarchyEdit {
+    const char* name;
+    void (*edit)(Transform& a, Transform& b, Transform& c, Transform& d, Transform& e, Transform& f);
+};
+
+void PrintTo(const HierarchyEdit& edit, std::ostream* os) {
+    *os << edit.name;
+}
+
+class CachedWorldTest : public TransformTest, public ::testing::WithParamInterface<HierarchyEdit> {};
+
+TEST_P(CachedWorldTest, CachedWorldValuesMatchARecomputationAfterTheEdit) {
+    Transform& a = Make("A");
+    Transform& b = Make("B", &a);
+    Transform& c = Make("C", &b);
+    Transform& d = Make("D", &c);
+    Transform& e = Make("E", &a);
+    Transform& f = Make("F");
+    a.SetLocalPosition({1, 2, 3});
+    a.SetLocalEulerAngles({0, 30, 0});
+    b.SetLocalPosition({0, 0, 4});
+    b.SetLocalScale({2, 1, 1});
+    c.SetLocalEulerAngles({10, 0, 20});
+    c.SetLocalPosition({1, 1, 0});
+    d.SetLocalPosition({0, 3, 0});
+    e.SetLocalPosition({-2, 0, 0});
+    f.SetLocalPosition({5, 5, 5});
+    f.SetLocalEulerAngles({0, 0, 45});
+    const Transform* all[] = {&a, &b, &c, &d, &e, &f};
+    for (const Transform* t : all) {
+        (void)t->LocalToWorldMatrix();
+        (void)t->Position();
+        (void)t->Rotation();
+        (void)t->LossyScale();
+    }
+
+    GetParam().edit(a, b, c, d, e, f);
+
+    for (const Transform* t : all) {
+        SCOPED_TRACE(t->gameObject().Name());
+        const engine::Matrix4x4 cached = t->LocalToWorldMatrix();
+        const engine::Matrix4x4 fresh = FreshMatrix(*t);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(cached.m[i], fresh.m[i], 1e-4f) << "matrix element " << i;
+        }
+        EXPECT_VEC_NEAR(t->Position(), FreshPosition(*t));
+        EXPECT_VEC_NEAR(t->LossyScale(), FreshScale(*t));
+        const Quaternion q = t->Rotation(), r = FreshRotation(*t);
+        EXPECT_NEAR(std::abs(Quaternion::Dot(q, r)), 1.0f, 1e-5f);
+    }
+}
+
+using T = Transform;
+const HierarchyEdit kHierarchyEdits[] = {
+    {"MoveRoot",
+     [](T& a, T&, T&, T&, T&, T&) {
+         a.SetLocalPosition({-4, 0, 9});
+     }},
+    {"MoveMiddleInWorldSpace",
+     [](T&, T& b, T&, T&, T&, T&) {
+         b.SetPosition({7, 7, 7});
+     }},
+    {"RotateAncestor",
+     [](T& a, T&, T&, T&, T&, T&) {
+         a.Rotate({0, 0, 1}, 60);
+     }},
+    {"ScaleAncestor",
+     [](T&, T& b, T&, T&, T&, T&) {
+         b.SetLocalScale({3, 0.5f, 2});
+     }},
+    {"TwoMovesWithALeafReadBetween",
+     [](T& a, T&, T&, T& d, T&, T&) {
+         a.SetLocalPosition({0, 10, 0});
+         (void)d.Position();
+         a.SetLocalPosition({0, 20, 0});
+     }},
+    {"ReparentKeepingWorldPlacement", [](T&, T&, T& c, T&, T&, T& f) { c.SetParent(&f, true); }},
+    {"ReparentKeepingLocalValues", [](T&, T&, T& c, T&, T&, T& f) { c.SetParent(&f, false); }},
+    {"ReparentToTheRoot", [](T&, T&, T& c, T&, T&, T&) { c.SetParent(nullptr, false); }},
+    {"ReparentThenMoveTheNewParent",
+     [](T&, T&, T& c, T&, T& e, T&) {
+         c.SetParent(&e, false);
+         e.SetLocalEulerAngles({90, 0, 0});
+     }},
+    {"SiblingReorder",
+     [](T&, T& b, T&, T&, T& e, T&) {
+         e.SetAsFirstSibling();
+         b.SetSiblingIndex(1);
+     }},
+    {"ReplaceTheTransformThenMoveIt",
+     [](T&, T& b, T&, T&, T&, T&) {
+         auto& rect = b.gameObject().AddComponent<RectLike>();
+         rect.SetLocalPosition({0, -6, 0});
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, CachedWorldTest, ::testing::ValuesIn(kHierarchyEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,8 @@
 // Scene::CreateGameObject<Subclass>(), keeping the local placement. The parent/child links themselves
 // belong to the GameObjects (a parent owns its children), so replacing the Transform keeps them.
 //
-// World values are computed from the parent chain when read (nothing is cached), so they are always
+// World values are computed from the parent chain on the first read and cached until this transform or
+// an ancestor changes (a local value, or the parent), so a read is a load in a steady frame and always
 // current. Scale under a rotated parent is approximated by the component-wise product (lossy scale).
 // Conventions are those of <engine/math.h>: left-handed, Y up, Z forward, degrees.
 
@@ -14,6 +15,7 @@
 #include <engine/math.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace engine {
@@ -35,28 +37,30 @@ class Transform : public Component {
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
     // World placement.
-    Vector3 Position() const;
+    Vector3 Position() const { return (dirty_ & kPositionDirty) != 0 ? ComputePosition() : worldPosition_; }
     void SetPosition(Vector3 p);
-    Quaternion Rotation() const;
+    Quaternion Rotation() const {
+        return (dirty_ & kRotationDirty) != 0 ? ComputeRotation() : worldRotation_;
+    }
     void SetRotation(Quaternion q);
     Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
-    Vector3 LossyScale() const;
+    Vector3 LossyScale() const { return (dirty_ & kScaleDirty) != 0 ? ComputeLossyScale() : lossyScale_; }
     void SetPositionAndRotation(Vector3 p, Quaternion q);
 
     Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
     Vector3 Right() const { return Rotation() * Vector3::Right(); }
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
 
-    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 LocalToWorldMatrix() const { return WorldMatrix(); }
     Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
     // Points go through position, rotation and scale; directions only through rotation; vectors
     // through rotation and scale.
-    Vector3 TransformPoint(Vector3 p) const { return LocalToWorldMatrix().MultiplyPoint(p); }
+    Vector3 TransformPoint(Vector3 p) const { return WorldMatrix().MultiplyPoint(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return WorldToLocalMatrix().MultiplyPoint(p); }
     Vector3 TransformDirection(Vector3 d) const { return Rotation() * d; }
     Vector3 InverseTransformDirection(Vector3 d) const { return Rotation().Inverse() * d; }
-    Vector3 TransformVector(Vector3 v) const { return LocalToWorldMatrix().MultiplyVector(v); }
+    Vector3 TransformVector(Vector3 v) const { return WorldMatrix().MultiplyVector(v); }
     Vector3 InverseTransformVector(Vector3 v) const { return WorldToLocalMatrix().MultiplyVector(v); }
 
     // Moves by `translation`, read in this transform's axes (Self) or the world's.
@@ -93,9 +97,34 @@ class Transform : public Component {
 
   private:
     friend class GameObject;
+
+    // One bit per cached world value. A dirty transform has every descendant dirty too (each value is
+    // computed from the parent's, which is made current first), so invalidation stops at a subtree
+    // that is already dirty and repeated moves in one frame cost a flag test each.
+    static constexpr std::uint8_t kMatrixDirty = 1, kPositionDirty = 2, kRotationDirty = 4, kScaleDirty = 8;
+    static constexpr std::uint8_t kAllDirty = kMatrixDirty | kPositionDirty | kRotationDirty | kScaleDirty;
+
+    const Matrix4x4& WorldMatrix() const {
+        return (dirty_ & kMatrixDirty) != 0 ? ComputeWorldMatrix() : worldMatrix_;
+    }
+    const Matrix4x4& ComputeWorldMatrix() const;
+    Vector3 ComputePosition() const;
+    Quaternion ComputeRotation() const;
+    Vector3 ComputeLossyScale() const;
+    // After a local value or the parent changed.
+    void InvalidateWorld();
+    // Marks the children's subtrees dirty whatever this transform's own flags say (a replacement
+    // Transform starts dirty while the children still hold values cached under its predecessor).
+    void InvalidateChildren();
+
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::One();
+    mutable std::uint8_t dirty_ = kAllDirty;
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_{};
+    mutable Vector3 lossyScale_ = Vector3::One();
+    mutable Matrix4x4 worldMatrix_{};
 };
 
 }  // namespace engine
