@@ -23,25 +23,43 @@ std::string Quoted(std::string_view name) {
     return out;
 }
 
+// Out of line and cold, so the per-component call stays a bare virtual call in a small frame: the step's
+// name and the message are only made when something was thrown. Called from a catch handler, it
+// rethrows the exception being handled to read it.
+[[gnu::cold, gnu::noinline]] void ReportLifecycleFailure(const Component& c, std::string_view step) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        log::Error("Exception in " + c.TypeName() + "." + std::string(step) + " on " +
+                   Quoted(c.gameObject().Name()) + ": " + e.what());
+    } catch (...) {
+        log::Error("Unknown exception in " + c.TypeName() + "." + std::string(step) + " on " +
+                   Quoted(c.gameObject().Name()));
+    }
+}
+
+[[gnu::cold, gnu::noinline]] void ReportLifecycleFailure(const Component& c, LifecycleStep step) {
+    ReportLifecycleFailure(c, ToString(step));
+}
+
 }  // namespace
 
-// The message is only built when something was thrown, so a call costs nothing extra.
 template <typename Fn>
 void SceneManager::Invoke(Component& c, std::string_view step, Fn&& fn) {
     try {
         fn(c);
-    } catch (const std::exception& e) {
-        log::Error("Exception in " + c.TypeName() + "." + std::string(step) + " on " +
-                   Quoted(c.gameObject_->Name()) + ": " + e.what());
     } catch (...) {
-        log::Error("Unknown exception in " + c.TypeName() + "." + std::string(step) + " on " +
-                   Quoted(c.gameObject_->Name()));
+        ReportLifecycleFailure(c, step);
     }
 }
 
 template <typename Fn>
 void SceneManager::Invoke(Component& c, LifecycleStep step, Fn&& fn) {
-    Invoke(c, ToString(step), std::forward<Fn>(fn));
+    try {
+        fn(c);
+    } catch (...) {
+        ReportLifecycleFailure(c, step);
+    }
 }
 
 // ---- Scene -------------------------------------------------------------------------------------
