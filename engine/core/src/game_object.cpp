@@ -123,6 +123,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
     component->gameObject_ = this;
     Component& ref = *component;
     components_.push_back(std::move(component));
+    absentTypes_[0] = absentTypes_[1] = nullptr;
     SceneManager& manager = Scenes();
     if (activeInHierarchy_) {
         if (manager.LifecycleHeld()) {
@@ -136,6 +137,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
 
 void GameObject::InstallTransform(std::unique_ptr<Transform> transform) {
     transform->gameObject_ = this;
+    absentTypes_[0] = absentTypes_[1] = nullptr;
     Transform& ref = *transform;
     if (transform_ == nullptr) {
         transform_ = &ref;

@@ -77,6 +77,33 @@ TEST_F(HierarchyTest, ComponentInParentSearchesSelfThenAncestors) {
     EXPECT_EQ(a1.GetComponentInParent<Marker>(true)->Label(), "a1");
 }
 
+struct Other : engine::Component {};
+struct Third : engine::Component {};
+struct PanelTransform : engine::Transform {};
+
+// GetComponent remembers types it did not find; adding one (or a replacement Transform) must be seen.
+TEST_F(HierarchyTest, GetComponentSeesATypeAddedAfterItWasAskedForInVain) {
+    auto& b2 = root->transform().Find("b/b2")->gameObject();
+    EXPECT_EQ(b2.GetComponent<SpecialMarker>(), nullptr);
+    EXPECT_EQ(b2.GetComponent<Other>(), nullptr);
+    EXPECT_EQ(b2.GetComponent<Third>(), nullptr);
+    EXPECT_EQ(b2.GetComponent<Other>(), nullptr);
+    auto& other = b2.AddComponent<Other>();
+    EXPECT_EQ(b2.GetComponent<Other>(), &other);
+    EXPECT_EQ(b2.GetComponent<Third>(), nullptr);
+    auto& special = b2.AddComponent<SpecialMarker>();
+    EXPECT_EQ(b2.GetComponent<SpecialMarker>(), &special);
+    EXPECT_EQ(b2.GetComponent<Marker>()->Label(), "b2");  // the first match, not the newest
+
+    EXPECT_EQ(b2.GetComponent<PanelTransform>(), nullptr);
+    auto& panel = b2.AddComponent<PanelTransform>();
+    EXPECT_EQ(b2.GetComponent<PanelTransform>(), &panel);
+
+    b2.Scenes().Destroy(other);
+    world.Step(1);
+    EXPECT_EQ(b2.GetComponent<Other>(), nullptr);
+}
+
 TEST_F(HierarchyTest, FindFirstObjectOfTypeLooksThroughLoadedScenesAndSurvivors) {
     EXPECT_EQ(world.Scenes().FindFirstObjectOfType<SpecialMarker>(), nullptr);
     auto& survivor = scene->CreateGameObject("survivor");

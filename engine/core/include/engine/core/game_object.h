@@ -118,6 +118,10 @@ class GameObject final : public Object {
     mutable std::size_t lookupSlot_ = 0;
     mutable ObjectId lookupId_{};  // ids never repeat, unlike addresses
     mutable void* lookupResult_ = nullptr;
+    // The last two types asked for and not found. Only an added component can turn a miss into a hit
+    // (removals cannot), so Attach and InstallTransform forget them.
+    mutable const std::type_info* absentTypes_[2] = {nullptr, nullptr};
+    mutable std::uint8_t nextAbsent_ = 0;
 };
 
 // ---- templates ---------------------------------------------------------------------------------
@@ -187,6 +191,9 @@ T* GameObject::GetComponent() const {
                 return static_cast<T*>(lookupResult_);
             }
         }
+        if (absentTypes_[0] == key || absentTypes_[1] == key) {
+            return nullptr;
+        }
         for (std::size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             if (c->destroyed_) {
@@ -201,6 +208,8 @@ T* GameObject::GetComponent() const {
                 return t;
             }
         }
+        absentTypes_[nextAbsent_] = key;
+        nextAbsent_ ^= 1;
         return nullptr;
     }
 }
