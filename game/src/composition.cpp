@@ -1,6 +1,7 @@
 #include <drill/composition.h>
 
 #include <drill/game_config.h>
+#include <fw/analytics/analytics_module.h>
 #include <fw/levels/levels_module.h>
 #include <fw/profile/profile_module.h>
 #include <fw/settings/settings_module.h>
@@ -57,10 +58,8 @@ fw::app::AppRootOptions MakeComposition(std::shared_ptr<engine::json::ConfigAsse
     fw::app::AppRootOptions composition;
     composition.assets = std::move(assets);
     composition.modules = {
-        fw::settings::MakeModule(),
-        fw::profile::MakeModule(),
-        fw::levels::MakeModule(),
-        std::move(game.module),
+        fw::settings::MakeModule(),  fw::profile::MakeModule(), fw::levels::MakeModule(),
+        fw::analytics::MakeModule(), std::move(game.module),
     };
     composition.buildGameScene = std::move(game.buildGameScene);
     return composition;

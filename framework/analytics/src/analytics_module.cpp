@@ -1,0 +1,85 @@
+#include <fw/analytics/analytics_module.h>
+#include <fw/analytics/analytics_service.h>
+#include <fw/analytics/analytics_settings.h>
+#include <fw/analytics/common_parameters.h>
+#include <fw/analytics/event_buffer.h>
+#include <fw/analytics/firebase_service.h>
+#include <fw/analytics/game_analytics.h>
+#include <fw/analytics/networks.h>
+
+#include <engine/di/container.h>
+#include <engine/di/roles.h>
+#include <engine/json/config_assets.h>
+
+namespace fw::analytics {
+
+namespace {
+
+// Starts the game analytics once the project container is built: Init, then the install checks.
+class AnalyticsStarter final : public engine::di::IInitializable {
+  public:
+    using Inject = engine::di::Ctor<GameAnalytics&>;
+    explicit AnalyticsStarter(GameAnalytics& gameAnalytics) : gameAnalytics_(&gameAnalytics) {}
+    void Initialize() override {
+        gameAnalytics_->Init();
+        gameAnalytics_->TrackInstall();
+    }
+
+  private:
+    GameAnalytics* gameAnalytics_;
+};
+
+}  // namespace
+
+PrefsAnalyticsConsent::PrefsAnalyticsConsent(engine::Prefs* prefs) {
+    if (prefs != nullptr) {
+        allowed_ = prefs->GetInt("AcceptPrivacyPolicy", 0) == 1 &&
+                   prefs->GetInt("ShareAnalyticsAndSupportData", 0) == 1;
+    }
+}
+
+void PrefsAnalyticsConsent::Set(bool allowed) {
+    if (allowed == allowed_) {
+        return;
+    }
+    allowed_ = allowed;
+    changed_.Raise(allowed);
+}
+
+void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
+    using engine::di::IInitializable;
+    c.Bind<IUtcClock>().To<SystemUtcClock>().AsSingle();
+    c.Bind<IAnalyticsConsent>().To<PrefsAnalyticsConsent>().AndSelf().AsSingle();
+    if (c.TryResolve<AnalyticsSettings>() == nullptr) {
+        auto& assets = c.Resolve<engine::json::ConfigAssets>();
+        c.Bind<AnalyticsSettings>().FromInstance(std::const_pointer_cast<AnalyticsSettings>(
+            assets.GetShared<AnalyticsSettings>(kAnalyticsSettingsAsset)));
+    }
+    c.Bind<CommonParametersProvider>().AsSingle();
+    c.Bind<IInitializable>().To<FirebaseService>().AndSelf().AsSingle().NonLazy();
+    // The networks in the order the sink calls them.
+    c.Bind<IAnalyticsNetwork, engine::di::ITickable>().To<AmplitudeAnalyticsNetwork>().AndSelf().AsSingle();
+    c.Bind<IAnalyticsNetwork>().To<AppMetricaAnalyticsNetwork>().AndSelf().AsSingle();
+    c.Bind<IAnalyticsNetwork>().To<AppsFlyerAnalyticsNetwork>().AndSelf().AsSingle();
+    c.Bind<IAnalyticsNetwork>().To<FacebookAnalyticsNetwork>().AndSelf().AsSingle();
+    c.Bind<IAnalyticsNetwork>().To<FirebaseAnalyticsNetwork>().AndSelf().AsSingle();
+    c.Bind<IAnalyticsService>().To<AnalyticsService>().AndSelf().AsSingle();
+    c.Bind<GameAnalytics>().AsSingle();
+    c.Bind<IInitializable>().To<AnalyticsStarter>().AsSingle().NonLazy();
+    c.Bind<TrackedUserProfileModel>().AsSingle();
+    c.Bind<EventBuffer>().AsTransient();
+    c.Bind<EventFlusher>().AsTransient();
+    c.Resolve<data::DataContainer>().RegisterSaveable(
+        std::make_shared<AnalyticsData>(c.Resolve<IUtcClock>()));
+}
+
+engine::di::Module MakeModule() {
+    engine::di::Module module;
+    module.name = "analytics";
+    module.after = {"data", "app", "profile", "levels", "settings"};
+    module.assets = {engine::di::AssetUse::Of<AnalyticsSettings>(kAnalyticsSettingsAsset)};
+    module.installProject = [](engine::di::Container& c) { c.Install<AnalyticsInstaller>(); };
+    return module;
+}
+
+}  // namespace fw::analytics
