@@ -48,8 +48,13 @@ void PrefsAnalyticsConsent::Set(bool allowed) {
 
 void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
     using engine::di::IInitializable;
-    c.Bind<IUtcClock>().To<SystemUtcClock>().AsSingle();
-    c.Bind<IAnalyticsConsent>().To<PrefsAnalyticsConsent>().AndSelf().AsSingle();
+    // A clock or a consent service bound before (the privacy service, a test) is used as it is.
+    if (c.TryResolve<IUtcClock>() == nullptr) {
+        c.Bind<IUtcClock>().To<SystemUtcClock>().AsSingle();
+    }
+    if (c.TryResolve<IAnalyticsConsent>() == nullptr) {
+        c.Bind<IAnalyticsConsent>().To<PrefsAnalyticsConsent>().AndSelf().AsSingle();
+    }
     if (c.TryResolve<AnalyticsSettings>() == nullptr) {
         auto& assets = c.Resolve<engine::json::ConfigAssets>();
         c.Bind<AnalyticsSettings>().FromInstance(std::const_pointer_cast<AnalyticsSettings>(

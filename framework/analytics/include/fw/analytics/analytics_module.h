@@ -33,7 +33,8 @@ class PrefsAnalyticsConsent final : public IAnalyticsConsent {
     engine::Signal<bool> changed_;
 };
 
-// Binds, in this order: the clock, the consent (PrefsAnalyticsConsent), the settings asset,
+// Binds, in this order: the clock and the consent (PrefsAnalyticsConsent) unless the container already
+// has them, the settings asset (likewise),
 // CommonParametersProvider, FirebaseService (non-lazy), the five networks, the sink, GameAnalytics, the
 // starter and TrackedUserProfileModel; EventBuffer and EventFlusher transient. Then registers a new
 // AnalyticsData with the DataContainer.
