@@ -3,6 +3,7 @@
 #include <drill/game_config.h>
 #include <fw/analytics/analytics_module.h>
 #include <fw/levels/levels_module.h>
+#include <fw/privacy/privacy_module.h>
 #include <fw/profile/profile_module.h>
 #include <fw/settings/settings_module.h>
 
@@ -58,8 +59,8 @@ fw::app::AppRootOptions MakeComposition(std::shared_ptr<engine::json::ConfigAsse
     fw::app::AppRootOptions composition;
     composition.assets = std::move(assets);
     composition.modules = {
-        fw::settings::MakeModule(),  fw::profile::MakeModule(), fw::levels::MakeModule(),
-        fw::analytics::MakeModule(), std::move(game.module),
+        fw::settings::MakeModule(), fw::profile::MakeModule(),   fw::levels::MakeModule(),
+        fw::privacy::MakeModule(),  fw::analytics::MakeModule(), std::move(game.module),
     };
     composition.buildGameScene = std::move(game.buildGameScene);
     return composition;

@@ -7,6 +7,8 @@
 #include <fw/analytics/game_analytics.h>
 #include <fw/analytics/networks.h>
 
+#include <fw/privacy/install_referrer.h>
+
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
 #include <engine/json/config_assets.h>
@@ -29,7 +31,27 @@ class AnalyticsStarter final : public engine::di::IInitializable {
     GameAnalytics* gameAnalytics_;
 };
 
+class BridgeAttribution final : public IInstallAttribution {
+  public:
+    explicit BridgeAttribution(fw::privacy::InstallReffererBridge& bridge) : bridge_(&bridge) {}
+    engine::Task<std::string> GetAttributionDetails() override { return bridge_->GetAttributionDetails(); }
+
+  private:
+    fw::privacy::InstallReffererBridge* bridge_;
+};
+
 }  // namespace
+
+PrivacyAnalyticsConsent::PrivacyAnalyticsConsent(fw::privacy::ConsentState& state)
+    : state_(&state), last_(state.AnalyticsAllowed()) {
+    connection_ = state.Changed().Connect([this](const sdk::ConsentValues&) {
+        const bool now = state_->AnalyticsAllowed();
+        if (now != last_) {
+            last_ = now;
+            changed_.Raise(now);
+        }
+    });
+}
 
 PrefsAnalyticsConsent::PrefsAnalyticsConsent(engine::Prefs* prefs) {
     if (prefs != nullptr) {
@@ -53,7 +75,16 @@ void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
         c.Bind<IUtcClock>().To<SystemUtcClock>().AsSingle();
     }
     if (c.TryResolve<IAnalyticsConsent>() == nullptr) {
-        c.Bind<IAnalyticsConsent>().To<PrefsAnalyticsConsent>().AndSelf().AsSingle();
+        if (auto* state = c.TryResolve<fw::privacy::ConsentState>(); state != nullptr) {
+            c.Bind<IAnalyticsConsent>().FromInstance(std::make_shared<PrivacyAnalyticsConsent>(*state));
+        } else {
+            c.Bind<IAnalyticsConsent>().To<PrefsAnalyticsConsent>().AndSelf().AsSingle();
+        }
+    }
+    if (c.TryResolve<IInstallAttribution>() == nullptr) {
+        if (auto* bridge = c.TryResolve<fw::privacy::InstallReffererBridge>(); bridge != nullptr) {
+            c.Bind<IInstallAttribution>().FromInstance(std::make_shared<BridgeAttribution>(*bridge));
+        }
     }
     if (c.TryResolve<AnalyticsSettings>() == nullptr) {
         auto& assets = c.Resolve<engine::json::ConfigAssets>();
@@ -78,10 +109,13 @@ void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
         std::make_shared<AnalyticsData>(c.Resolve<IUtcClock>()));
 }
 
-engine::di::Module MakeModule() {
+engine::di::Module MakeModule(bool withPrivacy) {
     engine::di::Module module;
     module.name = "analytics";
     module.after = {"data", "app", "profile", "levels", "settings"};
+    if (withPrivacy) {
+        module.after.push_back("privacy");
+    }
     module.assets = {engine::di::AssetUse::Of<AnalyticsSettings>(kAnalyticsSettingsAsset)};
     module.installProject = [](engine::di::Container& c) { c.Install<AnalyticsInstaller>(); };
     return module;

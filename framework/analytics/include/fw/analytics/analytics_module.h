@@ -5,10 +5,12 @@
 // (it registers a record and reads the level progress and the inventory), "profile", "levels" and
 // "settings".
 //
-// The player's analytics consent comes from IAnalyticsConsent; until the privacy service provides it,
-// PrefsAnalyticsConsent reads the stored decision from the preferences.
+// The player's analytics consent comes from IAnalyticsConsent: over the privacy module's ConsentState
+// when the program has it (the module then also comes after "privacy" and takes the install-referrer
+// details from its bridge), otherwise PrefsAnalyticsConsent reads the stored decision.
 
 #include <fw/analytics/analytics.h>
+#include <fw/privacy/consent_state.h>
 
 #include <engine/di/installer.h>
 #include <engine/di/module.h>
@@ -43,6 +45,22 @@ class AnalyticsInstaller final : public engine::di::Installer {
     void InstallBindings(engine::di::Container& container) override;
 };
 
-engine::di::Module MakeModule();
+// The privacy module's consent, as the analytics code reads it: follows ConsentState's changes and
+// raises its own only when the analytics value changes. Borrows the state, which must outlive it.
+class PrivacyAnalyticsConsent final : public IAnalyticsConsent {
+  public:
+    explicit PrivacyAnalyticsConsent(fw::privacy::ConsentState& state);
+    bool AnalyticsAllowed() const override { return state_->AnalyticsAllowed(); }
+    engine::Sink<bool> AnalyticsAllowedChanged() override { return changed_; }
+
+  private:
+    fw::privacy::ConsentState* state_;
+    bool last_;
+    engine::Signal<bool> changed_;
+    engine::ScopedConnection connection_;
+};
+
+// `withPrivacy`: the program lists the "privacy" module (see above).
+engine::di::Module MakeModule(bool withPrivacy = true);
 
 }  // namespace fw::analytics
