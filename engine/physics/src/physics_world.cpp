@@ -221,8 +221,9 @@ void PhysicsWorld::Refresh(GameObject& object) {
         rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
         rigid.setDamping(mathf::Clamp01(body->def_.drag), mathf::Clamp01(body->def_.angularDrag));
         if (smallestHalfExtent > 0.0f) {
-            // Fast bodies sweep a sphere between steps, so a thin wall cannot be stepped over.
-            rigid.setCcdMotionThreshold(smallestHalfExtent * 0.5f);
+            // Moving bodies sweep a sphere between steps: a thin wall cannot be stepped over, and a body
+            // driven into a wall stops at its face instead of sinking in by a step's motion.
+            rigid.setCcdMotionThreshold(smallestHalfExtent * 0.05f);
             rigid.setCcdSweptSphereRadius(smallestHalfExtent * 0.9f);
         }
     }

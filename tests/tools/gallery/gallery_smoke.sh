@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Usage: gallery_smoke.sh <gallery>
+set -euo pipefail
+gallery="$1"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+run() { "$gallery" --headless --log-level error "$@"; }
+
+a=$(run --scene movement --autoplay --seed 11 --frames 1500)
+b=$(run --scene movement --autoplay --seed 11 --frames 1500)
+c=$(run --scene movement --autoplay --seed 12 --frames 1500)
+echo "$a"
+[[ "$a" == "$b" ]] || fail "same seed, different runs: $a / $b"
+[[ "$a" != "$c" ]] || fail "another seed gave the same run: $c"
+for line in "$a" "$c"; do
+    [[ "$line" == *"walls held"* ]] || fail "the body crossed a wall: $line"
+done
+# The body really went somewhere.
+[[ "$a" != *"farthest |x| 0.000 |z| 0.000"* ]] || fail "the body never moved: $a"
+
+p=$(run --scene paths --autoplay --seed 5 --frames 900 --screenshot "$out/paths.png")
+echo "$p"
+[[ "$p" =~ ([1-9][0-9]*)\ drags ]] || fail "no control point was dragged: $p"
+[[ -s "$out/paths.png" ]] || fail "no paths screenshot"
+
+e=$(run --scene eyes --autoplay --seed 5 --frames 1200)
+echo "$e"
+[[ "$e" =~ ([2-9]|[1-9][0-9]+)\ switches ]] || fail "the eyes never went from following to wandering and back: $e"
+
+set +e
+"$gallery" --headless --scene nowhere --log-level off >/dev/null 2>&1
+status=$?
+set -e
+[[ $status -eq 2 ]] || fail "an unknown scene exited $status, not 2"
+echo ok
