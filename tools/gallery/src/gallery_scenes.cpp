@@ -7,6 +7,7 @@
 #include <engine/render/material.h>
 #include <engine/render/mesh_primitives.h>
 #include <engine/render/render_settings.h>
+#include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
 
 #include <algorithm>
@@ -63,7 +64,7 @@ void MakeSun(engine::Scene& scene, Vector3 euler) {
     auto& sun = o.AddComponent<engine::Light>();
     sun.intensity = 1.0f;
     o.transform().SetEulerAngles(euler);
-    engine::RenderSettings::Current().ambientLight = Color{0.38f, 0.40f, 0.45f, 1.0f};
+    engine::RenderWorld::Of(scene.Manager()).Settings().ambientLight = Color{0.38f, 0.40f, 0.45f, 1.0f};
 }
 
 bool RayToPlaneY(const engine::Ray& ray, float y, Vector3& hit) {
