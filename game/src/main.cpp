@@ -10,6 +10,7 @@
 #include <engine/core/player.h>
 #include <engine/core/wall_clock.h>
 #include <engine/log.h>
+#include <engine/render/texture.h>
 #include <platform/desktop/desktop_backend.h>
 #include <platform/desktop/gl_window.h>
 #include <platform/desktop/screenshot.h>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +138,24 @@ platform::desktop::Sprite FindSprite(const std::string& name) {
     return platform::desktop::Sprite{drill::art::ArtKit::Shared().FindTexture(name)};
 }
 
+// The window's icon: the game's drill picture, top row first as the window system wants it.
+platform::desktop::Image WindowIcon() {
+    const engine::Texture2D& texture = *drill::art::ArtKit::Shared().DrillIconTexture();
+    const std::vector<engine::Color32>& pixels = texture.Pixels32();
+    platform::desktop::Image icon;
+    icon.width = texture.Width();
+    icon.height = texture.Height();
+    icon.pixels.resize(pixels.size());
+    for (int y = 0; y < icon.height; ++y) {
+        for (int x = 0; x < icon.width; ++x) {
+            const engine::Color32 c = pixels[static_cast<std::size_t>(y * icon.width + x)];
+            icon.pixels[static_cast<std::size_t>((icon.height - 1 - y) * icon.width + x)] = {c.r, c.g, c.b,
+                                                                                             c.a};
+        }
+    }
+    return icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +229,33 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::headless::HeadlessBackend> headless;
     std::unique_ptr<platform::desktop::DesktopBackend> desktop;
     engine::Backend* backend = nullptr;
+    if (!o.headless) {
+        platform::desktop::DesktopOptions desktopOptions;
+        desktopOptions.window.width = kWindowWidth;
+        desktopOptions.window.height = kWindowHeight;
+        // A real window or none: a display that cannot take one must not end in a hidden window.
+        desktopOptions.window.mode = platform::desktop::DisplayMode::Window;
+        desktopOptions.window.icon = WindowIcon();
+        desktopOptions.debugLine = o.debugLine;
+        std::string error;
+        desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
+        if (desktop) {
+            desktop->Scenes().SetSpriteResolver(FindSprite);
+            desktop->SetForcedOffline(o.offline);
+            if (startTime) {
+                desktop->SetUtcStart(*startTime);
+            }
+            backend = desktop.get();
+        } else {
+            engine::log::Error("Cannot open the game window (" + error + "): playing " +
+                               std::to_string(kFallbackAutoplayRuns) +
+                               " runs headless with the scripted player instead");
+            o.headless = true;
+            if (o.autoplay <= 0) {
+                o.autoplay = kFallbackAutoplayRuns;
+            }
+        }
+    }
     if (o.headless) {
         headless = std::make_unique<platform::headless::HeadlessBackend>(1.0 / 60.0);
         if (!o.screenshot.empty()) {
@@ -218,23 +265,6 @@ int main(int argc, char** argv) {
         headless->SetOnline(!o.offline);
         headless->SetUtcNow(startTime.value_or(std::chrono::system_clock::now()));
         backend = headless.get();
-    } else {
-        platform::desktop::DesktopOptions desktopOptions;
-        desktopOptions.window.width = kWindowWidth;
-        desktopOptions.window.height = kWindowHeight;
-        desktopOptions.debugLine = o.debugLine;
-        std::string error;
-        desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
-        if (!desktop) {
-            engine::log::Error("Cannot open the game window: " + error + " (run with --headless)");
-            return 2;
-        }
-        desktop->Scenes().SetSpriteResolver(FindSprite);
-        desktop->SetForcedOffline(o.offline);
-        if (startTime) {
-            desktop->SetUtcStart(*startTime);
-        }
-        backend = desktop.get();
     }
 
     engine::Player player(*backend, settings);

@@ -208,9 +208,17 @@ void DesktopBackend::PollEvents(engine::Input& input, engine::BackendEvents& eve
                 if (e.key.keysym.sym == SDLK_F3 && e.key.repeat == 0) {
                     renderer_->SetDebugLineVisible(!renderer_->DebugLineVisible());
                 }
+                // Escape leaves the game as the window's close button does (the application saves).
+                if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
+                    events.OnQuitRequested();
+                }
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        // SDL sends its quit only when the last window closes; this is the only one.
+                        events.OnQuitRequested();
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         events.OnFocusChanged(true);
                         break;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace platform::desktop {
 
@@ -65,15 +66,28 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
 bool GlWindow::OpenSdl(const WindowOptions& options, bool offscreen, std::string& error) {
     // The video driver is chosen at SDL_Init; the automatic fallback to off-screen prints errors, so the
     // choice is made here.
+    std::string displays;
     if (offscreen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     } else {
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // an earlier off-screen window in this process set it
+        // Only the window systems the environment names: left to itself, SDL falls back to its
+        // off-screen driver when the display does not answer, which opens a window nobody sees.
+        std::string drivers;
+        for (const auto& [variable, driver] :
+             {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+            if (EnvSet(variable)) {
+                drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+                displays +=
+                    (displays.empty() ? "" : ", ") + std::string(variable) + "=" + std::getenv(variable);
+            }
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start SDL video (") + (offscreen ? "offscreen" : "window") +
-                " driver): " + SDL_GetError();
+        error = offscreen ? std::string("cannot start SDL video (offscreen driver): ") + SDL_GetError()
+                          : "no window system answers on the display (" + displays +
+                                "; SDL: " + SDL_GetError() + ")";
         return false;
     }
     sdlVideo_ = true;
@@ -95,6 +109,21 @@ bool GlWindow::OpenSdl(const WindowOptions& options, bool offscreen, std::string
     if (window_ == nullptr) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
+    }
+    if (!options.icon.Empty() &&
+        options.icon.pixels.size() ==
+            static_cast<std::size_t>(options.icon.width) * static_cast<std::size_t>(options.icon.height)) {
+        // SDL copies the pixels, so the surface can wrap the options' image for the call.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<Rgba8*>(options.icon.pixels.data()), options.icon.width, options.icon.height, 32,
+            options.icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+            hasIcon_ = true;
+        } else {
+            engine::log::Error(std::string("The window icon was not set: ") + SDL_GetError());
+        }
     }
     SDL_GLContext ctx = TryContext(window_, false);
     if (ctx == nullptr) {

@@ -262,6 +262,29 @@ TEST_F(DesktopBackendTest, WindowFocusMinimiseAndQuitReachTheApplication) {
     EXPECT_EQ(player->Run(100), 1) << "the loop stops after the frame that saw the quit";
 }
 
+// Escape and the window's close button end the loop the way a quit does (a held Escape's repeats and
+// other keys do not).
+TEST_F(DesktopBackendTest, EscapeAndTheCloseButtonQuit) {
+    auto key = [](SDL_Keycode code, Uint8 repeat) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = code;
+        e.key.repeat = repeat;
+        return e;
+    };
+    Push(key(SDLK_SPACE, 0));
+    Push(key(SDLK_ESCAPE, 1));
+    player->RunFrame();
+    EXPECT_FALSE(player->App().QuitRequested());
+    Push(key(SDLK_ESCAPE, 0));
+    EXPECT_EQ(player->Run(100), 1) << "the loop stops after the frame that saw Escape";
+}
+
+TEST_F(DesktopBackendTest, ClosingTheWindowQuits) {
+    Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));
+    EXPECT_EQ(player->Run(100), 1);
+}
+
 TEST_F(DesktopBackendTest, TargetFrameRateSpacesFramesOut) {
     // A lower bound only: frames may come later on a busy machine, never earlier than the rate allows.
     backend->BeginFrame(50);

@@ -9,6 +9,8 @@
 // Ownership: the window owns the SDL window, the GL context and its share of SDL's video subsystem; all
 // are released by the destructor. Main thread only; one window per process is what is tested.
 
+#include <platform/desktop/image.h>
+
 #include <memory>
 #include <string>
 
@@ -29,6 +31,8 @@ struct WindowOptions {
     bool resizable = true;
     bool vsync = true;
     DisplayMode mode = DisplayMode::Auto;
+    // The window's icon (top row first); none when empty.
+    Image icon;
 };
 
 enum class ContextKind { SdlWindow, SdlOffscreen, EglSurfaceless };
@@ -58,6 +62,8 @@ class GlWindow {
     // Refresh rate of the window's display in Hz (60 when unknown or off-screen).
     int RefreshRate() const;
     void SetTitle(const std::string& title);
+    // True once an icon has been handed to the window system.
+    bool HasIcon() const { return hasIcon_; }
 
     // The SDL window, for event routing; null for the surfaceless context.
     SDL_Window* Sdl() const { return window_; }
@@ -75,6 +81,7 @@ class GlWindow {
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;  // SDL_GLContext
     bool sdlVideo_ = false;
+    bool hasIcon_ = false;
     // EGL surfaceless state (void* keeps EGL out of this header).
     void* eglDisplay_ = nullptr;
     void* eglContext_ = nullptr;
