@@ -1,4 +1,5 @@
 #include "engine/ui/graphic.h"
+#include <engine/ui/rect_transform.h>
 
 #include "engine/core/game_object.h"
 #include "engine/log.h"
@@ -116,11 +117,57 @@ void Image::SetPreserveAspect(bool preserve) {
 void Text::SetText(std::string text) {
     if (text != text_) {
         text_ = std::move(text);
+        parsedValid_ = false;
     }
 }
 
 void Text::SetFontSize(int size) {
     fontSize_ = size < 1 ? 1 : size;
+    parsedValid_ = false;
+}
+
+void Text::SetRichText(bool enabled) {
+    richText_ = enabled;
+    parsedValid_ = false;
+}
+
+const RichText& Text::Parsed() const {
+    if (!parsedValid_) {
+        if (richText_) {
+            parsed_ = ParseRichText(text_, Color::White(), static_cast<float>(fontSize_));
+        } else {
+            parsed_ = RichText{};
+            parsed_.runs.push_back({text_, Color::White(), static_cast<float>(fontSize_), -1});
+        }
+        parsedValid_ = true;
+    }
+    return parsed_;
+}
+
+std::string Text::LinkAtScreenPoint(Vector2 screenPoint) const {
+    const RectTransform* rect = GetRectTransform();
+    if (rect == nullptr || !richText_) {
+        return {};
+    }
+    // Screen point to the rectangle's own space, through its corners (scaled or rotated alike).
+    const std::array<Vector3, 4> c = rect->GetWorldCorners();
+    const Vector2 origin{c[0].x, c[0].y};
+    const Vector2 u{c[3].x - c[0].x, c[3].y - c[0].y};
+    const Vector2 v{c[1].x - c[0].x, c[1].y - c[0].y};
+    const float uu = u.x * u.x + u.y * u.y;
+    const float vv = v.x * v.x + v.y * v.y;
+    if (uu <= 0 || vv <= 0) {
+        return {};
+    }
+    const Vector2 d{screenPoint.x - origin.x, screenPoint.y - origin.y};
+    const float s = (d.x * u.x + d.y * u.y) / uu;
+    const float t = (d.x * v.x + d.y * v.y) / vv;
+    const Rect local = rect->GetRect();
+    const Vector2 point{local.x + s * local.width, local.y + t * local.height};
+    std::vector<PlacedRun> placed;
+    LayoutRichText(Parsed(), local, alignment_, true, placed);
+    const int link = LinkAt(placed, point);
+    return link >= 0 ? Parsed().links[static_cast<std::size_t>(link)] : std::string();
 }
 
 void Text::SetFont(std::string font) {

@@ -14,6 +14,8 @@
 
 #include <engine/core/player.h>
 #include <engine/log.h>
+#include <engine/ui/rich_text.h>
+#include <platform/desktop/font.h>
 
 #include <fstream>
 #include <thread>
@@ -71,6 +73,13 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& opt
     }
     b->renderer_->SetDebugLineVisible(options.debugLine);
     b->sceneRenderer_ = std::make_unique<SceneRenderer>(*b->renderer_);
+    // Rich-text layout (drawing and link hit tests) measures with the font the renderer draws with.
+    if (Font* font = b->renderer_->DefaultFont()) {
+        engine::ui::SetTextMeasure(
+            {[font](std::string_view utf8, float size) { return font->MeasureWidth(utf8, size); },
+             [font](float size) { return font->LineHeight(size); },
+             [font](float size) { return font->Ascent(size); }});
+    }
     b->device_ = DescribeDevice();
     b->start_ = std::chrono::steady_clock::now();
     b->nextFrame_ = b->start_;

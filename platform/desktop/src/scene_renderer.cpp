@@ -410,7 +410,26 @@ void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) 
             t.font = text->Font().empty() ? nullptr : FontNamed(text->Font());
             const float sx = e.corners[3].x - e.corners[0].x, sy = e.corners[3].y - e.corners[0].y;
             t.pixelsPerUnit = e.localRect.width > 0 ? std::sqrt(sx * sx + sy * sy) / e.localRect.width : 1.0f;
-            gl_.DrawText(t);
+            if (!text->RichTextEnabled()) {
+                gl_.DrawText(t);
+                continue;
+            }
+            // Each placed run is drawn as its own piece at its own size and colour, where the layout put it.
+            engine::ui::LayoutRichText(text->Parsed(), e.localRect, text->Alignment(), true, placedRuns_);
+            const Color base = e.color;
+            for (const engine::ui::PlacedRun& run : placedRuns_) {
+                UiText piece = t;
+                piece.text = run.text;
+                piece.rect = engine::Rect(run.x, run.baseline + run.ascent - run.lineHeight,
+                                          run.width + run.size, run.lineHeight);
+                piece.style.size = run.size;
+                piece.style.wrap = false;
+                piece.style.hAlign = HAlign::Left;
+                piece.style.vAlign = VAlign::Top;
+                piece.color = Color(base.r * run.color.r, base.g * run.color.g, base.b * run.color.b,
+                                    base.a * run.color.a);
+                gl_.DrawText(piece);
+            }
         }
     }
     gl_.EndCanvas();

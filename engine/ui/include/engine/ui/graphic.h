@@ -10,6 +10,7 @@
 
 #include <engine/core/component.h>
 #include <engine/math.h>
+#include <engine/ui/rich_text.h>
 
 #include <cstdint>
 #include <memory>
@@ -123,8 +124,20 @@ class Text : public Graphic {
     TextAnchor Alignment() const { return alignment_; }
     void SetAlignment(TextAnchor alignment);
 
+    // Whether the text's tags (see rich_text.h) are read; off, they show as written.
+    bool RichTextEnabled() const { return richText_; }
+    void SetRichText(bool enabled);
+    // The text as runs (one plain run when rich text is off), in white: renderers multiply the graphic's
+    // colour in. Parsed when the text or size changed.
+    const RichText& Parsed() const;
+    // The link id under a screen point (the pointer), or empty.
+    std::string LinkAtScreenPoint(Vector2 screenPoint) const;
+
   private:
     std::string text_;
+    bool richText_ = false;
+    mutable bool parsedValid_ = false;
+    mutable RichText parsed_;
     std::string font_;
     int fontSize_ = 14;
     TextAnchor alignment_ = TextAnchor::UpperLeft;

@@ -21,6 +21,7 @@
 // caches (weak references, so it never keeps an engine asset alive). Main thread only.
 
 #include <engine/math.h>
+#include <engine/ui/rich_text.h>
 #include <platform/desktop/gl_renderer.h>
 
 #include <cstdint>
@@ -88,6 +89,7 @@ class SceneRenderer {
     std::unordered_map<std::string, Sprite> builtins_;
     Sprite resolved_;  // the resolver's answer for the image being drawn
     // Particles of this frame as one camera-facing quad mesh.
+    std::vector<engine::ui::PlacedRun> placedRuns_;
     std::vector<engine::Vector3> particlePositions_;
     std::vector<engine::Color> particleColors_;
     std::vector<engine::Vector2> particleUvs_;
