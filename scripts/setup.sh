@@ -12,6 +12,7 @@ PACKAGES=(
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     libbullet-dev
     fonts-dejavu-core xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()
@@ -33,4 +34,6 @@ fi
 
 preset="${1:-debug}"
 cmake --preset "$preset" >/dev/null
-ln -sf "build/$preset/compile_commands.json" compile_commands.json
+if [[ "$preset" != fuzz ]]; then
+    ln -sf "build/$preset/compile_commands.json" compile_commands.json
+fi
