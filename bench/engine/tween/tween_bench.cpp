@@ -1,5 +1,7 @@
-// Frame cost of the tween manager: one Update over many running float tweens (target: 10,000 tweens in
-// at most 200 microseconds per frame).
+// Frame cost of the tween manager: one Update over many running float tweens, beside its floor (the same
+// eases over the same values in a plain loop); the ratio is printed after the table (target: at most 2x,
+// and the cost per tween the same from 1,000 to 100,000 tweens).
+#include <bench_support/ratios.h>
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -24,7 +26,32 @@ void BM_UpdateRunningFloatTweens(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_UpdateRunningFloatTweens)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateRunningFloatTweens)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// What a frame of those tweens must do at least: advance the time, ease it and write the value.
+struct PlainTween {
+    float from;
+    float to;
+    float elapsed;
+    float duration;
+    engine::Ease ease;
+};
+
+void BM_FloorPlainEaseLoop(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<PlainTween> tweens(count, PlainTween{0.0f, 1.0f, 0.0f, 1e9f, engine::Ease::InOutCubic});
+    std::vector<float> values(count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) {
+            PlainTween& t = tweens[i];
+            t.elapsed += 0.016f;
+            values[i] = t.from + (t.to - t.from) * engine::EaseValue(t.ease, t.elapsed / t.duration);
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FloorPlainEaseLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Create a short tween and let it run out, as UI code does every few frames.
 void BM_CreateAndFinishTweens(benchmark::State& state) {
@@ -45,4 +72,12 @@ BENCHMARK(BM_CreateAndFinishTweens)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_support::RunWithRatios(
+        argc, argv,
+        {{"BM_UpdateRunningFloatTweens/1000", "BM_FloorPlainEaseLoop/1000", 2.0},
+         {"BM_UpdateRunningFloatTweens/10000", "BM_FloorPlainEaseLoop/10000", 2.0},
+         {"BM_UpdateRunningFloatTweens/100000", "BM_FloorPlainEaseLoop/100000", 2.0},
+         // Growth per tween from 1,000 to 100,000 (1 is linear).
+         {"BM_UpdateRunningFloatTweens/100000", "BM_UpdateRunningFloatTweens/1000", 1.5, 100.0}});
+}

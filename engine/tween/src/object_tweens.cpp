@@ -8,7 +8,6 @@
 #include <engine/ui/rect_transform.h>
 
 #include "engine/tween/tween.h"
-#include "pack.h"
 
 namespace engine {
 

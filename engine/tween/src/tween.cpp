@@ -1,6 +1,6 @@
 #include "engine/tween/tween.h"
-#include "pack.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -18,25 +18,30 @@ struct CompletionSlot {
     std::function<void()> fn;
 };
 
-struct TweenRecord {
-    // Hot data first: what Update reads for every running tween.
-    TweenState state = TweenState::Free;
-    bool started = false;
-    bool unscaled = false;
-    Ease ease = kDefaultEase;
-    float duration = 0;
-    float delay = 0;
-    float delayLeft = 0;
-    float elapsed = 0;
+// What Update reads for every running tween, in one cache line; the rest of a tween is in TweenCold and
+// its setter in a parallel array, so a frame streams through two dense arrays and touches nothing else.
+struct alignas(64) TweenHot {
     TweenValue from;
     TweenValue to;
-    TweenManager::Setter setter;
+    float duration = 0;
+    float delayLeft = 0;
+    float elapsed = 0;
+    TweenState state = TweenState::Free;
+    Ease ease = kDefaultEase;
+    std::uint8_t flags = 0;
+    TweenSink sink;  // the setter itself, or a call through the std::function in the setter array
+};
+static_assert(sizeof(TweenHot) == 64);
+
+constexpr std::uint8_t kStarted = 1, kUnscaled = 2, kHasAlive = 4, kHasGetter = 8;
+
+struct TweenCold {
     TweenManager::AliveCheck alive;
-    // Cold data.
     std::function<TweenValue()> getter;
     std::vector<CompletionSlot> callbacks;  // keeps its capacity when the record is reused
     const void* tag = nullptr;
     const void* target = nullptr;
+    float delay = 0;
     std::uint32_t generation = 1;
     std::uint32_t nextFree = 0;
     TweenCallbackId nextCallbackId = 1;
@@ -46,6 +51,12 @@ constexpr std::uint32_t kChunkBits = 8;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kNoFree = 0xffffffffu;
 
+struct TweenChunk {
+    TweenHot hot[kChunkSize];
+    TweenManager::Setter setters[kChunkSize];
+    TweenCold cold[kChunkSize];
+};
+
 TweenValue Lerp(const TweenValue& a, const TweenValue& b, float t) {
     TweenValue r;
     for (int i = 0; i < 4; ++i) {
@@ -54,20 +65,35 @@ TweenValue Lerp(const TweenValue& a, const TweenValue& b, float t) {
     return r;
 }
 
-void Apply(const TweenManager::Setter& setter, const TweenValue& value) {
+[[gnu::always_inline]] inline void Apply(const TweenHot& h, const TweenValue& value) {
+    h.sink.call(h.sink.closure, value);
+}
+
+// A sink that calls the std::function alternative F of a setter held elsewhere.
+template <typename V, typename F>
+TweenSink FunctionSink(const F& fn) {
+    TweenSink sink;
+    const F* target = &fn;
+    static_assert(sizeof(target) <= TweenSink::kClosureSize);
+    std::memcpy(sink.closure, &target, sizeof(target));
+    sink.call = [](const void* closure, const TweenValue& value) {
+        const F* f = nullptr;
+        std::memcpy(&f, closure, sizeof(f));
+        (*f)(Unpack<V>(value));
+    };
+    return sink;
+}
+
+TweenSink SinkFor(const TweenManager::Setter& setter) {
     switch (setter.index()) {
         case 0:
-            std::get<0>(setter)(value.v[0]);
-            break;
+            return FunctionSink<float>(std::get<0>(setter));
         case 1:
-            std::get<1>(setter)(Vector2{value.v[0], value.v[1]});
-            break;
+            return FunctionSink<Vector2>(std::get<1>(setter));
         case 2:
-            std::get<2>(setter)(Vector3{value.v[0], value.v[1], value.v[2]});
-            break;
+            return FunctionSink<Vector3>(std::get<2>(setter));
         default:
-            std::get<3>(setter)(Color{value.v[0], value.v[1], value.v[2], value.v[3]});
-            break;
+            return FunctionSink<Color>(std::get<3>(setter));
     }
 }
 
@@ -79,33 +105,38 @@ bool SetterEmpty(const TweenManager::Setter& setter) {
 
 // Records live in fixed-size chunks so their addresses stay put while callbacks create new tweens.
 struct TweenPool {
-    std::vector<std::unique_ptr<TweenRecord[]>> chunks;
+    std::vector<std::unique_ptr<TweenChunk>> chunks;
     std::uint32_t size = 0;  // records handed out so far (free or not)
     std::uint32_t freeHead = kNoFree;
     std::vector<std::uint32_t> active;  // indices of non-free records, in creation order
     int updating = 0;
     int activeCount = 0;
+    bool anyDead = false;  // so an Update that retired nothing skips the compaction pass
 
-    TweenRecord& At(std::uint32_t index) { return chunks[index >> kChunkBits][index & (kChunkSize - 1)]; }
-    const TweenRecord& At(std::uint32_t index) const {
-        return chunks[index >> kChunkBits][index & (kChunkSize - 1)];
+    TweenHot& Hot(std::uint32_t index) { return chunks[index >> kChunkBits]->hot[index & (kChunkSize - 1)]; }
+    const TweenHot& Hot(std::uint32_t index) const {
+        return chunks[index >> kChunkBits]->hot[index & (kChunkSize - 1)];
+    }
+    TweenCold& Cold(std::uint32_t index) {
+        return chunks[index >> kChunkBits]->cold[index & (kChunkSize - 1)];
+    }
+    const TweenCold& Cold(std::uint32_t index) const {
+        return chunks[index >> kChunkBits]->cold[index & (kChunkSize - 1)];
+    }
+    TweenManager::Setter& SetterAt(std::uint32_t index) {
+        return chunks[index >> kChunkBits]->setters[index & (kChunkSize - 1)];
     }
 
-    TweenRecord* Find(std::uint32_t index, std::uint32_t generation) {
-        if (index >= size) {
-            return nullptr;
-        }
-        TweenRecord& r = At(index);
-        return r.generation == generation && r.state != TweenState::Free ? &r : nullptr;
+    bool Exists(std::uint32_t index, std::uint32_t generation) const {
+        return index < size && Cold(index).generation == generation && Hot(index).state != TweenState::Free;
     }
-    TweenRecord* FindActive(std::uint32_t index, std::uint32_t generation) {
-        TweenRecord* r = Find(index, generation);
-        return r != nullptr && r->state == TweenState::Active ? r : nullptr;
+    bool IsActive(std::uint32_t index, std::uint32_t generation) const {
+        return Exists(index, generation) && Hot(index).state == TweenState::Active;
     }
 
     void Grow(std::size_t count) {
         while (chunks.size() * kChunkSize < count) {
-            chunks.push_back(std::make_unique<TweenRecord[]>(kChunkSize));
+            chunks.push_back(std::make_unique<TweenChunk>());
         }
         active.reserve(count);
     }
@@ -114,10 +145,10 @@ struct TweenPool {
         std::uint32_t index;
         if (freeHead != kNoFree) {
             index = freeHead;
-            freeHead = At(index).nextFree;
+            freeHead = Cold(index).nextFree;
         } else {
             if (size == chunks.size() * kChunkSize) {
-                chunks.push_back(std::make_unique<TweenRecord[]>(kChunkSize));
+                chunks.push_back(std::make_unique<TweenChunk>());
             }
             index = size++;
         }
@@ -128,33 +159,40 @@ struct TweenPool {
 
     // Marks a record dead; its slot returns to the free list at the next compaction, so an index never
     // appears twice in `active` even when a tween is killed and another created within one Update.
-    void MarkDead(TweenRecord& r) {
-        if (r.state == TweenState::Active) {
+    void MarkDead(TweenHot& h) {
+        if (h.state == TweenState::Active) {
             --activeCount;
         }
-        r.state = TweenState::Dead;
+        h.state = TweenState::Dead;
+        anyDead = true;
     }
 
-    void Release(TweenRecord& r, std::uint32_t index) {
-        r.state = TweenState::Free;
-        ++r.generation;
-        r.setter = TweenManager::FloatSetter{};
-        r.alive = nullptr;
-        r.getter = nullptr;
-        r.callbacks.clear();
-        r.tag = nullptr;
-        r.target = nullptr;
-        r.nextFree = freeHead;
+    void Release(std::uint32_t index) {
+        TweenHot& h = Hot(index);
+        TweenCold& c = Cold(index);
+        h.state = TweenState::Free;
+        h.sink = TweenSink{};
+        ++c.generation;
+        SetterAt(index) = TweenManager::FloatSetter{};
+        c.alive = nullptr;
+        c.getter = nullptr;
+        c.callbacks.clear();
+        c.tag = nullptr;
+        c.target = nullptr;
+        c.nextFree = freeHead;
         freeHead = index;
     }
 
     void Compact() {
+        if (!anyDead) {
+            return;
+        }
+        anyDead = false;
         std::size_t out = 0;
         for (std::size_t i = 0; i < active.size(); ++i) {
             const std::uint32_t index = active[i];
-            TweenRecord& r = At(index);
-            if (r.state == TweenState::Dead) {
-                Release(r, index);
+            if (Hot(index).state == TweenState::Dead) {
+                Release(index);
             } else {
                 active[out++] = index;
             }
@@ -163,36 +201,40 @@ struct TweenPool {
     }
 
     // Writes the end value (when asked) and runs the completion callbacks once.
-    void Finish(TweenRecord& r, bool complete) {
-        if (r.state != TweenState::Active) {
+    void Finish(std::uint32_t index, bool complete) {
+        TweenHot& h = Hot(index);
+        if (h.state != TweenState::Active) {
             return;
         }
         --activeCount;
+        anyDead = true;  // set first: a callback's nested Update may compact before this one is dead
         if (!complete) {
-            r.state = TweenState::Dead;
+            h.state = TweenState::Dead;
             return;
         }
-        r.state = TweenState::Completing;
-        if (r.alive && !r.alive()) {
-            r.state = TweenState::Dead;
+        h.state = TweenState::Completing;
+        TweenCold& c = Cold(index);
+        if ((h.flags & kHasAlive) != 0 && !c.alive()) {
+            h.state = TweenState::Dead;
             return;
         }
-        Apply(r.setter, r.to);
+        Apply(h, h.to);
         ++updating;  // callbacks may kill or create tweens; keep slots from being recycled meanwhile
-        for (std::size_t i = 0; i < r.callbacks.size(); ++i) {
-            if (r.callbacks[i].id == 0) {
+        for (std::size_t i = 0; i < c.callbacks.size(); ++i) {
+            if (c.callbacks[i].id == 0) {
                 continue;
             }
             // Moved out first: a callback that adds callbacks may reallocate the vector under it.
             // The id stays until the call returns, so a callback can still remove itself.
-            std::function<void()> fn = std::move(r.callbacks[i].fn);
+            std::function<void()> fn = std::move(c.callbacks[i].fn);
             if (fn) {
                 fn();
             }
-            r.callbacks[i].id = 0;
+            c.callbacks[i].id = 0;
         }
         --updating;
-        r.state = TweenState::Dead;
+        h.state = TweenState::Dead;
+        anyDead = true;
     }
 };
 
@@ -200,64 +242,72 @@ struct TweenPool {
 
 using detail::Apply;
 using detail::SetterEmpty;
-using detail::TweenRecord;
+using detail::TweenCold;
+using detail::TweenHot;
 using detail::TweenState;
 
 // ---- TweenHandle ----
 
 namespace {
+// Runs fn(pool, index) when the handle's tween still exists (is active, with activeOnly).
 template <typename Fn>
 auto WithRecord(const std::weak_ptr<detail::TweenPool>& weak, std::uint32_t index, std::uint32_t generation,
-                bool activeOnly, Fn&& fn)
-    -> decltype(fn(std::declval<detail::TweenPool&>(), std::declval<TweenRecord&>())) {
-    using R = decltype(fn(std::declval<detail::TweenPool&>(), std::declval<TweenRecord&>()));
+                bool activeOnly, Fn&& fn) -> decltype(fn(std::declval<detail::TweenPool&>(), index)) {
+    using R = decltype(fn(std::declval<detail::TweenPool&>(), index));
     std::shared_ptr<detail::TweenPool> pool = weak.lock();
     if (!pool) {
         return R();  // R() rather than R{}: also valid when R is void
     }
-    TweenRecord* r = activeOnly ? pool->FindActive(index, generation) : pool->Find(index, generation);
-    if (r == nullptr) {
+    if (activeOnly ? !pool->IsActive(index, generation) : !pool->Exists(index, generation)) {
         return R();
     }
-    return fn(*pool, *r);
+    return fn(*pool, index);
 }
 }  // namespace
 
 bool TweenHandle::IsActive() const {
-    return WithRecord(pool_, index_, generation_, true, [](auto&, TweenRecord&) { return true; });
+    return WithRecord(pool_, index_, generation_, true, [](auto&, std::uint32_t) { return true; });
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    WithRecord(pool_, index_, generation_, true, [ease](auto&, TweenRecord& r) { r.ease = ease; });
+    WithRecord(pool_, index_, generation_, true,
+               [ease](auto& pool, std::uint32_t i) { pool.Hot(i).ease = ease; });
     return *this;
 }
 
 TweenHandle& TweenHandle::SetDelay(float seconds) {
-    WithRecord(pool_, index_, generation_, true, [seconds](auto&, TweenRecord& r) {
-        if (!r.started) {
-            r.delay = seconds > 0.0f ? seconds : 0.0f;
-            r.delayLeft = r.delay;
+    WithRecord(pool_, index_, generation_, true, [seconds](auto& pool, std::uint32_t i) {
+        TweenHot& h = pool.Hot(i);
+        if ((h.flags & detail::kStarted) == 0) {
+            TweenCold& c = pool.Cold(i);
+            c.delay = seconds > 0.0f ? seconds : 0.0f;
+            h.delayLeft = c.delay;
         }
     });
     return *this;
 }
 
 TweenHandle& TweenHandle::SetTag(const void* tag) {
-    WithRecord(pool_, index_, generation_, true, [tag](auto&, TweenRecord& r) { r.tag = tag; });
+    WithRecord(pool_, index_, generation_, true,
+               [tag](auto& pool, std::uint32_t i) { pool.Cold(i).tag = tag; });
     return *this;
 }
 
 TweenHandle& TweenHandle::SetUnscaledTime(bool unscaled) {
-    WithRecord(pool_, index_, generation_, true,
-               [unscaled](auto&, TweenRecord& r) { r.unscaled = unscaled; });
+    WithRecord(pool_, index_, generation_, true, [unscaled](auto& pool, std::uint32_t i) {
+        TweenHot& h = pool.Hot(i);
+        h.flags =
+            static_cast<std::uint8_t>(unscaled ? h.flags | detail::kUnscaled : h.flags & ~detail::kUnscaled);
+    });
     return *this;
 }
 
 TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
-    WithRecord(pool_, index_, generation_, true, [&callback](auto&, TweenRecord& r) {
-        r.callbacks.clear();
+    WithRecord(pool_, index_, generation_, true, [&callback](auto& pool, std::uint32_t i) {
+        TweenCold& c = pool.Cold(i);
+        c.callbacks.clear();
         if (callback) {
-            r.callbacks.push_back({r.nextCallbackId++, std::move(callback)});
+            c.callbacks.push_back({c.nextCallbackId++, std::move(callback)});
         }
     });
     return *this;
@@ -265,22 +315,23 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
 
 TweenCallbackId TweenHandle::AddOnComplete(std::function<void()> callback) {
     return WithRecord(pool_, index_, generation_, true,
-                      [&callback](auto&, TweenRecord& r) -> TweenCallbackId {
+                      [&callback](auto& pool, std::uint32_t i) -> TweenCallbackId {
                           if (!callback) {
                               return 0;
                           }
-                          const TweenCallbackId id = r.nextCallbackId++;
-                          r.callbacks.push_back({id, std::move(callback)});
+                          TweenCold& c = pool.Cold(i);
+                          const TweenCallbackId id = c.nextCallbackId++;
+                          c.callbacks.push_back({id, std::move(callback)});
                           return id;
                       });
 }
 
 bool TweenHandle::RemoveOnComplete(TweenCallbackId id) {
-    return WithRecord(pool_, index_, generation_, false, [id](auto&, TweenRecord& r) {
+    return WithRecord(pool_, index_, generation_, false, [id](auto& pool, std::uint32_t i) {
         if (id == 0) {
             return false;
         }
-        for (auto& slot : r.callbacks) {
+        for (auto& slot : pool.Cold(i).callbacks) {
             if (slot.id == id) {
                 slot.id = 0;
                 slot.fn = nullptr;
@@ -293,24 +344,28 @@ bool TweenHandle::RemoveOnComplete(TweenCallbackId id) {
 
 void TweenHandle::Kill(bool complete) {
     WithRecord(pool_, index_, generation_, true,
-               [complete](detail::TweenPool& pool, TweenRecord& r) { pool.Finish(r, complete); });
+               [complete](detail::TweenPool& pool, std::uint32_t i) { pool.Finish(i, complete); });
 }
 
 float TweenHandle::Duration() const {
-    return WithRecord(pool_, index_, generation_, false, [](auto&, TweenRecord& r) { return r.duration; });
+    return WithRecord(pool_, index_, generation_, false,
+                      [](auto& pool, std::uint32_t i) { return pool.Hot(i).duration; });
 }
 float TweenHandle::Delay() const {
-    return WithRecord(pool_, index_, generation_, false, [](auto&, TweenRecord& r) { return r.delay; });
+    return WithRecord(pool_, index_, generation_, false,
+                      [](auto& pool, std::uint32_t i) { return pool.Cold(i).delay; });
 }
 float TweenHandle::Elapsed() const {
-    return WithRecord(pool_, index_, generation_, false, [](auto&, TweenRecord& r) { return r.elapsed; });
+    return WithRecord(pool_, index_, generation_, false,
+                      [](auto& pool, std::uint32_t i) { return pool.Hot(i).elapsed; });
 }
 Ease TweenHandle::GetEase() const {
-    return WithRecord(pool_, index_, generation_, false, [](auto&, TweenRecord& r) { return r.ease; });
+    return WithRecord(pool_, index_, generation_, false,
+                      [](auto& pool, std::uint32_t i) { return pool.Hot(i).ease; });
 }
 const void* TweenHandle::Tag() const {
     return WithRecord(pool_, index_, generation_, false,
-                      [](auto&, TweenRecord& r) -> const void* { return r.tag; });
+                      [](auto& pool, std::uint32_t i) -> const void* { return pool.Cold(i).tag; });
 }
 
 // ---- TweenManager ----
@@ -334,31 +389,50 @@ TweenManager::~TweenManager() {
     KillAll(false);
 }
 
+namespace {
+// Takes a record and sets what every tween starts with; the caller fills in the sink.
+std::uint32_t Begin(detail::TweenPool& pool, TweenValue from, std::function<TweenValue()> getter,
+                    TweenValue to, float duration, TweenManager::AliveCheck alive, const void* target) {
+    const std::uint32_t index = pool.Allocate();
+    TweenHot& h = pool.Hot(index);
+    TweenCold& c = pool.Cold(index);
+    h.state = TweenState::Active;
+    h.ease = kDefaultEase;
+    h.duration = duration > 0.0f ? duration : 0.0f;  // NaN and negatives finish on the first step
+    h.delayLeft = 0;
+    h.elapsed = 0;
+    h.from = from;
+    h.to = to;
+    h.flags = static_cast<std::uint8_t>((alive ? detail::kHasAlive : 0) | (getter ? detail::kHasGetter : 0));
+    c.delay = 0;
+    c.alive = std::move(alive);
+    c.getter = std::move(getter);
+    c.tag = nullptr;
+    c.target = target;
+    c.nextCallbackId = 1;
+    return index;
+}
+}  // namespace
+
 TweenHandle TweenManager::Start(TweenValue from, std::function<TweenValue()> getter, TweenValue to,
                                 float duration, Setter setter, AliveCheck alive, const void* target) {
     if (SetterEmpty(setter)) {
         throw std::logic_error("TweenManager::Start: a tween needs a setter");
     }
     detail::TweenPool& pool = *pool_;
-    const std::uint32_t index = pool.Allocate();
-    TweenRecord& r = pool.At(index);
-    r.state = TweenState::Active;
-    r.started = false;
-    r.unscaled = false;
-    r.ease = kDefaultEase;
-    r.duration = duration > 0.0f ? duration : 0.0f;  // NaN and negatives finish on the first step
-    r.delay = 0;
-    r.delayLeft = 0;
-    r.elapsed = 0;
-    r.from = from;
-    r.to = to;
-    r.setter = std::move(setter);
-    r.alive = std::move(alive);
-    r.getter = std::move(getter);
-    r.tag = nullptr;
-    r.target = target;
-    r.nextCallbackId = 1;
-    return TweenHandle(pool_, index, r.generation);
+    const std::uint32_t index = Begin(pool, from, std::move(getter), to, duration, std::move(alive), target);
+    TweenManager::Setter& slot = pool.SetterAt(index);
+    slot = std::move(setter);
+    pool.Hot(index).sink = detail::SinkFor(slot);
+    return TweenHandle(pool_, index, pool.Cold(index).generation);
+}
+
+TweenHandle TweenManager::StartInline(TweenValue from, TweenValue to, float duration,
+                                      detail::TweenSink sink) {
+    detail::TweenPool& pool = *pool_;
+    const std::uint32_t index = Begin(pool, from, {}, to, duration, {}, nullptr);
+    pool.Hot(index).sink = sink;
+    return TweenHandle(pool_, index, pool.Cold(index).generation);
 }
 
 TweenHandle TweenManager::Value(float from, float to, float duration, FloatSetter setter) {
@@ -395,16 +469,21 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     ++pool.updating;
     // Tweens created during this loop are appended past `count` and first move on the next Update.
     const std::size_t count = pool.active.size();
+    constexpr std::size_t kAhead = 8;  // records are visited through the active list, which hides the stride
     for (std::size_t i = 0; i < count; ++i) {
-        TweenRecord& r = pool.At(pool.active[i]);
+        if (i + kAhead < count) {
+            __builtin_prefetch(&pool.Hot(pool.active[i + kAhead]), 1);
+        }
+        const std::uint32_t index = pool.active[i];
+        TweenHot& r = pool.Hot(index);
         if (r.state != TweenState::Active) {
             continue;
         }
-        if (r.alive && !r.alive()) {
+        if ((r.flags & detail::kHasAlive) != 0 && !pool.Cold(index).alive()) {
             pool.MarkDead(r);
             continue;
         }
-        float step = r.unscaled ? unscaledDeltaTime : deltaTime;
+        float step = (r.flags & detail::kUnscaled) != 0 ? unscaledDeltaTime : deltaTime;
         if (!(step > 0.0f)) {
             step = 0.0f;
         }
@@ -416,10 +495,10 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
             step = -r.delayLeft;  // the part of this frame past the delay counts toward the tween
             r.delayLeft = 0.0f;
         }
-        if (!r.started) {
-            r.started = true;
-            if (r.getter) {
-                r.from = r.getter();
+        if ((r.flags & detail::kStarted) == 0) {
+            r.flags |= detail::kStarted;
+            if ((r.flags & detail::kHasGetter) != 0) {
+                r.from = pool.Cold(index).getter();
                 if (r.state != TweenState::Active) {
                     continue;  // the getter killed its own tween
                 }
@@ -429,10 +508,10 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         const bool done = r.elapsed >= r.duration;
         if (done) {
             r.elapsed = r.duration;
-            pool.Finish(r, true);
+            pool.Finish(index, true);
             continue;
         }
-        Apply(r.setter, detail::Lerp(r.from, r.to, EaseValue(r.ease, r.elapsed / r.duration)));
+        Apply(r, detail::Lerp(r.from, r.to, EaseValue(r.ease, r.elapsed / r.duration)));
     }
     --pool.updating;
     if (pool.updating == 0) {
@@ -449,9 +528,10 @@ int TweenManager::Kill(const void* tag, bool complete) {
     int killed = 0;
     ++pool.updating;
     for (std::size_t i = 0; i < pool.active.size(); ++i) {
-        TweenRecord& r = pool.At(pool.active[i]);
-        if (r.state == TweenState::Active && (r.tag == tag || r.target == tag)) {
-            pool.Finish(r, complete);
+        const std::uint32_t index = pool.active[i];
+        const TweenCold& c = pool.Cold(index);
+        if (pool.Hot(index).state == TweenState::Active && (c.tag == tag || c.target == tag)) {
+            pool.Finish(index, complete);
             ++killed;
         }
     }
@@ -468,9 +548,9 @@ int TweenManager::KillAll(bool complete) {
     int killed = 0;
     ++pool.updating;
     for (std::size_t i = 0; i < pool.active.size(); ++i) {
-        TweenRecord& r = pool.At(pool.active[i]);
-        if (r.state == TweenState::Active) {
-            pool.Finish(r, complete);
+        const std::uint32_t index = pool.active[i];
+        if (pool.Hot(index).state == TweenState::Active) {
+            pool.Finish(index, complete);
             ++killed;
         }
     }
@@ -487,8 +567,8 @@ bool TweenManager::IsTweening(const void* tag) const {
     }
     const detail::TweenPool& pool = *pool_;
     for (std::uint32_t index : pool.active) {
-        const TweenRecord& r = pool.At(index);
-        if (r.state == TweenState::Active && (r.tag == tag || r.target == tag)) {
+        const TweenCold& c = pool.Cold(index);
+        if (pool.Hot(index).state == TweenState::Active && (c.tag == tag || c.target == tag)) {
             return true;
         }
     }

@@ -57,6 +57,30 @@ TEST_F(TweenTest, EaseAndVectorAndColorValuesInterpolateComponentwise) {
     EXPECT_EQ(v2, (Vector2{1.5f, 2.0f}));
 }
 
+// Small callables are kept inside the tween, larger or stateful ones and std::functions are not; all
+// three must see the same values.
+TEST_F(TweenTest, SettersKeptInlineOrAsFunctionsSeeTheSameValues) {
+    std::vector<float> small, large, function;
+    std::vector<Vector3> vectors;
+    const double padding[2] = {1, 2};  // makes the closure too big to keep inline
+    tweens.Value(0.0f, 4.0f, 1.0f, [&small](float v) { small.push_back(v); });
+    tweens.Value(0.0f, 4.0f, 1.0f,
+                 [&large, padding](float v) { large.push_back(v + static_cast<float>(padding[0] - 1)); });
+    tweens.Value(0.0f, 4.0f, 1.0f,
+                 TweenManager::FloatSetter([&function](float v) { function.push_back(v); }));
+    tweens.Value(Vector3{0, 0, 0}, Vector3{4, 8, 12}, 1.0f, [&vectors](Vector3 v) { vectors.push_back(v); });
+    Step(3, 0.4f);
+    ASSERT_EQ(small.size(), 3u);
+    EXPECT_EQ(small, large);
+    EXPECT_EQ(small, function);
+    EXPECT_FLOAT_EQ(small.back(), 4.0f);
+    ASSERT_EQ(vectors.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(vectors[i].x, small[i]);
+        EXPECT_FLOAT_EQ(vectors[i].z, small[i] * 3);
+    }
+}
+
 TEST_F(TweenTest, DelayHoldsTheValueAndItsOverflowCountsTowardTheTween) {
     value = 42.0f;
     TweenHandle h = FloatTween(0.0f, 1.0f, 1.0f).SetEase(Ease::Linear).SetDelay(0.5f);

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,11 +23,16 @@ struct Ratio {
     std::string ours;
     std::string floor;
     double target = 0;  // the most ours may cost, in multiples of the floor; 0 when there is none
+    // Divides the ratio, for a check of growth: the same benchmark at 100 times the items, scale 100,
+    // reads 1 when the cost per item stays the same.
+    double scale = 1;
 };
 
 // Remembers the CPU seconds per iteration of every plain run (the median when repetitions are asked for).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -65,7 +72,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
             std::printf("ratio %s / %s: not run\n", r.ours.c_str(), r.floor.c_str());
             continue;
         }
-        const double ratio = *ours / *floor;
+        const double ratio = *ours / *floor / r.scale;
         if (r.target > 0) {
             std::printf("ratio %s / %s = %.2fx (target <= %.1fx: %s)\n", r.ours.c_str(), r.floor.c_str(),
                         ratio, r.target, ratio <= r.target ? "met" : "MISSED");

@@ -13,9 +13,13 @@
 // reaches the end it writes the end value, becomes inactive and runs its completion callbacks once.
 // A tween created during Update (for example in a completion callback) first moves on the next Update.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "engine/event.h"
@@ -37,6 +41,63 @@ class RectTransform;
 namespace detail {
 struct TweenPool;
 }
+
+// Up to four animated components (x, y, z, w = float, Vector2, Vector3 or Color r, g, b, a).
+struct TweenValue {
+    float v[4] = {0, 0, 0, 0};
+};
+
+namespace detail {
+// A setter as the frame loop calls it: one plain function over a closure kept inline in the tween.
+struct TweenSink {
+    static constexpr std::size_t kClosureSize = 8;
+    void (*call)(const void* closure, const TweenValue& value) = nullptr;
+    alignas(8) unsigned char closure[kClosureSize] = {};
+};
+
+// The typed values a tween animates, laid into TweenValue's four components and back.
+inline TweenValue Pack(float f) {
+    return {{f, 0, 0, 0}};
+}
+inline TweenValue Pack(Vector2 v) {
+    return {{v.x, v.y, 0, 0}};
+}
+inline TweenValue Pack(Vector3 v) {
+    return {{v.x, v.y, v.z, 0}};
+}
+inline TweenValue Pack(Color c) {
+    return {{c.r, c.g, c.b, c.a}};
+}
+
+template <typename V>
+V Unpack(const TweenValue& t) {
+    if constexpr (std::is_same_v<V, float>) {
+        return t.v[0];
+    } else if constexpr (std::is_same_v<V, Vector2>) {
+        return Vector2{t.v[0], t.v[1]};
+    } else if constexpr (std::is_same_v<V, Vector3>) {
+        return Vector3{t.v[0], t.v[1], t.v[2]};
+    } else {
+        return Color{t.v[0], t.v[1], t.v[2], t.v[3]};
+    }
+}
+
+// Small, trivially copyable callables (a lambda capturing a pointer or two floats' worth) are kept
+// inline; anything else goes through a std::function.
+template <typename F, typename V>
+inline constexpr bool kInlineSetter = std::is_trivially_copyable_v<F> && sizeof(F) <= TweenSink::kClosureSize
+                                      && alignof(F) <= 8 && std::is_invocable_v<const F&, V>;
+
+template <typename V, typename F>
+TweenSink MakeInlineSink(const F& fn) {
+    TweenSink sink;
+    ::new (static_cast<void*>(sink.closure)) F(fn);
+    sink.call = [](const void* closure, const TweenValue& value) {
+        (*std::launder(static_cast<const F*>(closure)))(Unpack<V>(value));
+    };
+    return sink;
+}
+}  // namespace detail
 
 using TweenCallbackId = std::uint32_t;
 
@@ -90,11 +151,6 @@ class TweenHandle {
     std::uint32_t generation_ = 0;
 };
 
-// Up to four animated components (x, y, z, w = float, Vector2, Vector3 or Color r, g, b, a).
-struct TweenValue {
-    float v[4] = {0, 0, 0, 0};
-};
-
 class TweenManager {
   public:
     using FloatSetter = std::function<void(float)>;
@@ -115,6 +171,27 @@ class TweenManager {
     TweenHandle Value(Vector2 from, Vector2 to, float duration, Vector2Setter setter);
     TweenHandle Value(Vector3 from, Vector3 to, float duration, Vector3Setter setter);
     TweenHandle Value(Color from, Color to, float duration, ColorSetter setter);
+    // The same for a callable that is not a std::function: a small one is kept in the tween itself.
+    template <typename F>
+    requires(std::is_invocable_v<F&, float> && !std::is_same_v<std::decay_t<F>, FloatSetter>) TweenHandle
+        Value(float from, float to, float duration, F&& setter) {
+        return ValueOf<float, FloatSetter>(from, to, duration, std::forward<F>(setter));
+    }
+    template <typename F>
+    requires(std::is_invocable_v<F&, Vector2> && !std::is_same_v<std::decay_t<F>, Vector2Setter>) TweenHandle
+        Value(Vector2 from, Vector2 to, float duration, F&& setter) {
+        return ValueOf<Vector2, Vector2Setter>(from, to, duration, std::forward<F>(setter));
+    }
+    template <typename F>
+    requires(std::is_invocable_v<F&, Vector3> && !std::is_same_v<std::decay_t<F>, Vector3Setter>) TweenHandle
+        Value(Vector3 from, Vector3 to, float duration, F&& setter) {
+        return ValueOf<Vector3, Vector3Setter>(from, to, duration, std::forward<F>(setter));
+    }
+    template <typename F>
+    requires(std::is_invocable_v<F&, Color> && !std::is_same_v<std::decay_t<F>, ColorSetter>) TweenHandle
+        Value(Color from, Color to, float duration, F&& setter) {
+        return ValueOf<Color, ColorSetter>(from, to, duration, std::forward<F>(setter));
+    }
 
     // From the getter's value when the tween starts (after its delay) to an end value.
     TweenHandle To(std::function<float()> getter, FloatSetter setter, float to, float duration);
@@ -166,6 +243,17 @@ class TweenManager {
     void Detach();
 
   private:
+    template <typename V, typename Fn, typename F>
+    TweenHandle ValueOf(V from, V to, float duration, F&& setter) {
+        if constexpr (detail::kInlineSetter<std::decay_t<F>, V>) {
+            return StartInline(detail::Pack(from), detail::Pack(to), duration,
+                               detail::MakeInlineSink<V>(setter));
+        } else {
+            return Value(from, to, duration, Fn(std::forward<F>(setter)));
+        }
+    }
+    TweenHandle StartInline(TweenValue from, TweenValue to, float duration, detail::TweenSink sink);
+
     std::shared_ptr<detail::TweenPool> pool_;
     Player* player_ = nullptr;
     std::uint64_t hook_ = 0;
