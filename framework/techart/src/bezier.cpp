@@ -137,6 +137,19 @@ Vector3 BezierTransform::GetWorldScale(int from, float t) const {
     return transform_->TransformVector(blended);
 }
 
+void BezierTransform::Sample(int from, float t, Quaternion ownerRotation,
+                             const engine::Matrix4x4& ownerMatrix, Vector3& position, Quaternion& rotation,
+                             Vector3& scale) const {
+    position = GetPosition(from, t);
+    rotation = ownerRotation * GetPathRotation(from, t) * AnchorRotation(from, t);
+    const auto& scales = path_->scales;
+    const Vector3 one = Vector3::One();
+    const int k = std::max(0, from) / 3;
+    const int last = static_cast<int>(scales.size()) - 1;
+    scale = ownerMatrix.MultiplyVector(
+        Vector3::Lerp(Entry(scales, std::min(k, last), one), Entry(scales, std::min(k + 1, last), one), t));
+}
+
 Vector3 BezierTransform::GetTangent(int from, Vector3 p) const {
     const int s = Segment(from);
     if (s < 0) {
@@ -391,10 +404,14 @@ void BezierData::MoveThrough(float step, const MoveHandler& handler) const {
         return;
     }
     const int count = static_cast<int>(path_.points.size());
+    const Quaternion ownerRotation = transform().Rotation();
+    const engine::Matrix4x4 ownerMatrix = transform().LocalToWorldMatrix();
+    Vector3 position, scale;
+    Quaternion rotation;
     for (int from = 0; from < count - 3; from += 3) {
         for (float t = step; t <= 1.0f;) {
-            handler(from, bezierTransform_->GetPosition(from, t), bezierTransform_->GetWorldRotation(from, t),
-                    bezierTransform_->GetWorldScale(from, t));
+            bezierTransform_->Sample(from, t, ownerRotation, ownerMatrix, position, rotation, scale);
+            handler(from, position, rotation, scale);
             const float next = t + step;
             if (next <= t) {  // a step below the float spacing at t would never reach the end
                 engine::log::Error("Bezier path \"" + gameObject().Name() + "\": MoveThrough step " +

@@ -76,6 +76,12 @@ class BezierTransform {
     // Unit tangent at the sample of the segment nearest to the local point p.
     engine::Vector3 GetTangent(int from, engine::Vector3 p) const;
 
+    // Everything MoveThrough reports for one sample, with the owner's world rotation and matrix read once
+    // by the caller for a whole walk.
+    void Sample(int from, float t, engine::Quaternion ownerRotation, const engine::Matrix4x4& ownerMatrix,
+                engine::Vector3& position, engine::Quaternion& rotation, engine::Vector3& scale) const;
+    const engine::Transform& Owner() const { return *transform_; }
+
     // The nearest sampled point of the whole path to the local point p: its segment start and parameter.
     // Returns the distance (the largest float for a path without a segment).
     float ClosestPoint(engine::Vector3 p, int& from, float& t) const;
