@@ -17,12 +17,16 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Stand-in consent-check (/consent) and IP-geolocation (/geo) services, loopback only"};
+    CLI::App app{
+        "Stand-in consent-check (/consent), IP-geolocation (/geo) and analytics-collector (/events) "
+        "services, loopback only"};
     int port = 8787;
     servers::ConsentAnswer consent;
     servers::GeoAnswer geo;
     std::string consentMode = "normal";
     std::string geoMode = "normal";
+    std::string eventsMode = "normal";
+    std::string eventsLog;
     double slowSeconds = 6.0;
     std::string certFile;
     std::string keyFile;
@@ -37,6 +41,10 @@ int main(int argc, char** argv) {
     const std::string modes = "normal, slow, error, malformed, wrong-shape, oversized or silent";
     app.add_option("--consent-mode", consentMode, "How /consent answers: " + modes)->capture_default_str();
     app.add_option("--geo-mode", geoMode, "How /geo answers: " + modes)->capture_default_str();
+    app.add_option("--events-mode", eventsMode, "How the collector's /events answers: " + modes)
+        ->capture_default_str();
+    app.add_option("--events-log", eventsLog,
+                   "Append each event the collector receives (once per id) to this file");
     app.add_option("--slow-seconds", slowSeconds, "Delay of the slow mode")->capture_default_str();
     app.add_option("--tls-cert", certFile, "Serve HTTPS with this PEM certificate chain");
     app.add_option("--tls-key", keyFile, "... and this PEM key");
@@ -44,7 +52,9 @@ int main(int argc, char** argv) {
 
     servers::FaultMode consentFault{};
     servers::FaultMode geoFault{};
-    if (!servers::ParseFaultMode(consentMode, consentFault) || !servers::ParseFaultMode(geoMode, geoFault)) {
+    servers::FaultMode eventsFault{};
+    if (!servers::ParseFaultMode(consentMode, consentFault) || !servers::ParseFaultMode(geoMode, geoFault) ||
+        !servers::ParseFaultMode(eventsMode, eventsFault)) {
         std::fprintf(stderr, "unknown mode; use %s\n", modes.c_str());
         return 2;
     }
@@ -57,6 +67,8 @@ int main(int argc, char** argv) {
     services.SetGeo(geo);
     services.SetConsentMode(consentFault);
     services.SetGeoMode(geoFault);
+    services.SetEventsMode(eventsFault);
+    services.SetEventsLogFile(eventsLog);
     services.SetSlowSeconds(slowSeconds);
     if (!services.Start(port)) {
         std::fprintf(stderr, "could not listen on 127.0.0.1:%d\n", port);
@@ -64,8 +76,8 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::printf("consent check: %s\nIP geolocation: %s\n", services.ConsentUrl().c_str(),
-                services.GeoUrl().c_str());
+    std::printf("consent check: %s\nIP geolocation: %s\nanalytics collector: %s\n",
+                services.ConsentUrl().c_str(), services.GeoUrl().c_str(), services.EventsUrl().c_str());
     std::fflush(stdout);
     while (gStop == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,6 +1,8 @@
 #include <servers/standin_services.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace servers {
 
@@ -21,6 +23,23 @@ std::string Quoted(const std::string& text) {
     }
     out.push_back('"');
     return out;
+}
+
+// The string value after `"<key>":"` starting at `from`, or empty (records are our own compact JSON).
+std::string StringAfter(const std::string& text, std::string_view key, std::size_t from, std::size_t& end) {
+    const std::string marker = "\"" + std::string(key) + "\":\"";
+    const std::size_t at = text.find(marker, from);
+    if (at == std::string::npos) {
+        end = std::string::npos;
+        return {};
+    }
+    const std::size_t start = at + marker.size();
+    std::size_t stop = start;
+    while (stop < text.size() && text[stop] != '"') {
+        stop += text[stop] == '\\' ? 2 : 1;
+    }
+    end = stop;
+    return text.substr(start, stop - start);
 }
 
 }  // namespace
@@ -79,6 +98,54 @@ StandinServices::StandinServices(const std::string& certFile, const std::string&
         }
         Answer(geoMode_, body, response);
     });
+    server_.Http().Post("/events", [this](const httplib::Request& request, httplib::Response& response) {
+        ++eventBatches_;
+        const std::string& body = request.body;
+        int fresh = 0;
+        {
+            std::lock_guard lock(eventsMutex_);
+            std::FILE* log = eventsLogFile_.empty() ? nullptr : std::fopen(eventsLogFile_.c_str(), "a");
+            std::size_t at = 0;
+            for (;;) {
+                std::size_t end = 0;
+                const std::string id = StringAfter(body, "event_id", at, end);
+                if (end == std::string::npos) {
+                    break;
+                }
+                const std::string type = StringAfter(body, "event_type", end, at);
+                if (at == std::string::npos) {
+                    break;
+                }
+                if (!eventIds_.insert(id).second) {
+                    ++eventDuplicates_;
+                    continue;
+                }
+                ++fresh;
+                eventTypes_.push_back(type);
+                if (log != nullptr) {
+                    std::fprintf(log, "%s\t%s\n", id.c_str(), type.c_str());
+                }
+            }
+            if (log != nullptr) {
+                std::fclose(log);
+            }
+        }
+        const std::size_t dropped = body.find("\"dropped_events\":");
+        if (dropped != std::string::npos) {
+            droppedReported_ += std::strtol(body.c_str() + dropped + 17, nullptr, 10);
+        }
+        Answer(eventsMode_, "{\"code\":200,\"events_ingested\":" + std::to_string(fresh) + "}", response);
+    });
+}
+
+void StandinServices::SetEventsLogFile(std::string path) {
+    std::lock_guard lock(eventsMutex_);
+    eventsLogFile_ = std::move(path);
+}
+
+std::vector<std::string> StandinServices::ReceivedEventTypes() const {
+    std::lock_guard lock(eventsMutex_);
+    return eventTypes_;
 }
 
 StandinServices::~StandinServices() {

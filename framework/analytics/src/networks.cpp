@@ -47,19 +47,48 @@ engine::Task<void> RunLater(double seconds, engine::CancellationToken token, std
 
 // ---- AmplitudeAnalyticsNetwork --------------------------------------------------------------------------
 
+void WebCollectorTransport::Send(std::string_view body,
+                                 std::function<void(sdk::collector::SendResult)> done) {
+    engine::net::WebRequestDef request;
+    request.method = engine::net::HttpMethod::Post;
+    request.url = settings_->endpoint;
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body.assign(body);
+    request.timeoutSeconds = settings_->requestTimeoutSeconds;
+    request.maxResponseBytes = 64 * 1024;
+    request.caFile = settings_->caFile;
+    engine::Forget([](engine::Task<engine::net::WebResponse> answer,
+                      std::function<void(sdk::collector::SendResult)> finish) -> engine::Task<void> {
+        const engine::net::WebResponse response = co_await std::move(answer);
+        using sdk::collector::SendResult;
+        if (response.Succeeded() && response.body.find("\"code\":200") != std::string::npos) {
+            finish(SendResult::Delivered);
+        } else if (response.error == engine::net::WebError::None &&
+                   (response.status == 400 || response.status == 413)) {
+            engine::log::Error("Collector refused a batch: HTTP " + std::to_string(response.status));
+            finish(SendResult::Refused);
+        } else {
+            finish(SendResult::Failed);
+        }
+    }(client_->Fetch(std::move(request)), std::move(done)));
+}
+
 AmplitudeAnalyticsNetwork::AmplitudeAnalyticsNetwork(const AnalyticsSettings& settings, IUtcClock& clock,
-                                                     engine::Application* application)
+                                                     data::DataContainer& dataContainer,
+                                                     engine::Application* application,
+                                                     engine::net::WebClient* webClient)
     : settings_(&settings), clock_(&clock), application_(application) {
     sdk::collector::QueueOptions queueOptions;
     queueOptions.maxEvents = static_cast<std::size_t>(settings.collector.maxQueuedEvents);
-    std::filesystem::path folder;
-    if (application_ != nullptr && !application_->PersistentDataPath().empty()) {
-        folder = application_->PersistentDataPath() / "Analytics";
-    }
+    const std::filesystem::path folder = dataContainer.SaveLocation().parent_path() / "Analytics";
     queue_ = std::make_unique<sdk::collector::DurableQueue>(folder, queueOptions);
     sdk::collector::ClientOptions options;
     options.initThrows = settings.collector.initThrows;
     client_ = std::make_unique<sdk::collector::Client>(*queue_, options);
+    if (webClient != nullptr && !settings.collector.endpoint.empty()) {
+        webTransport_ = std::make_unique<WebCollectorTransport>(*webClient, settings.collector);
+        SetTransport(webTransport_.get());
+    }
 }
 
 AmplitudeAnalyticsNetwork::~AmplitudeAnalyticsNetwork() = default;
@@ -98,7 +127,10 @@ void AmplitudeAnalyticsNetwork::Tick() {
         return;
     }
     const engine::MainThreadScheduler* scheduler = engine::MainThreadScheduler::Current();
-    uploader_->Tick(scheduler != nullptr ? scheduler->Now() : 0.0, true);
+    // Offline the queue only grows; nothing is tried until the network is back.
+    const bool online = application_ == nullptr ||
+                        application_->InternetReachability() != engine::NetworkReachability::NotReachable;
+    uploader_->Tick(scheduler != nullptr ? scheduler->Now() : 0.0, online);
 }
 
 // ---- AppMetricaAnalyticsNetwork -------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // Stand-ins for the outside services the game talks to, on one loopback server: the consent check
-// ("/consent") and IP geolocation ("/geo"). Each endpoint answers as configured or fails in a chosen way,
-// so every fallback of the client can be exercised.
+// ("/consent"), IP geolocation ("/geo") and the analytics collector ("/events", POST of a batch
+// {"api_key":..,"events":[{"event_id":..,"event_type":..,...},..],"dropped_events":N}; it keeps each
+// event id once, so duplicates from retries are counted and dropped, and answers {"code":200,...}). Each
+// endpoint answers as configured or fails in a chosen way, so every fallback of the client can be exercised.
 //
 // Threads: the setters and counters are thread-safe (handlers run on the server's threads).
 
@@ -10,8 +12,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace servers {
 
@@ -57,6 +61,18 @@ class StandinServices {
     void SetGeoMode(FaultMode mode) { geoMode_ = mode; }
     void SetSlowSeconds(double seconds) { slowSeconds_ = seconds; }
 
+    std::string EventsUrl() const { return BaseUrl() + "/events"; }
+    // In the fault modes the collector still records what arrived (as a collector that failed after
+    // storing would), but answers with the fault, so the client must send again.
+    void SetEventsMode(FaultMode mode) { eventsMode_ = mode; }
+    // Appends "<event id>\t<event type>\n" for each new event to this file (empty: none).
+    void SetEventsLogFile(std::string path);
+    // The event types received, each event once, in arrival order.
+    std::vector<std::string> ReceivedEventTypes() const;
+    int EventBatches() const { return eventBatches_; }
+    int EventDuplicates() const { return eventDuplicates_; }
+    long DroppedReported() const { return droppedReported_; }
+
     int ConsentRequests() const { return consentRequests_; }
     int GeoRequests() const { return geoRequests_; }
 
@@ -74,6 +90,14 @@ class StandinServices {
     std::atomic<FaultMode> consentMode_{FaultMode::Normal};
     std::atomic<FaultMode> geoMode_{FaultMode::Normal};
     std::atomic<double> slowSeconds_{6.0};
+    std::atomic<FaultMode> eventsMode_{FaultMode::Normal};
+    mutable std::mutex eventsMutex_;
+    std::set<std::string> eventIds_;
+    std::vector<std::string> eventTypes_;
+    std::string eventsLogFile_;
+    std::atomic<int> eventBatches_{0};
+    std::atomic<int> eventDuplicates_{0};
+    std::atomic<long> droppedReported_{0};
     std::atomic<int> consentRequests_{0};
     std::atomic<int> geoRequests_{0};
 };

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ class AnalyticsFixture : public ::testing::Test {
         container.emplace();
         auto& c = *container;
         player_data_test::BindSaveSystem(c, folder);
+        if (extraBindings) {
+            extraBindings(c);
+        }
         fw::settings::RegisterSettingsData(c);
         c.Install<fw::profile::UserProfileInstaller>();
         c.Install<fw::levels::LevelSystemInstaller>();
@@ -125,6 +129,7 @@ class AnalyticsFixture : public ::testing::Test {
     fw::analytics::AnalyticsSettings settings = FakeSettings();
     FakeClock clock;
     fw::analytics::PrefsAnalyticsConsent consentState{nullptr};
+    std::function<void(engine::di::Container&)> extraBindings;
     std::optional<engine::di::Container> container;
 };
 

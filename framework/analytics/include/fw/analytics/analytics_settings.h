@@ -27,6 +27,9 @@ struct CollectorSettings {
     std::int32_t maxQueuedEvents = 10000;
     double backoffBaseSeconds = 1.0;
     double backoffMaxSeconds = 300.0;
+    double requestTimeoutSeconds = 10.0;
+    // Extra CA bundle (PEM) for the collector's certificate; empty: the system store.
+    std::string caFile;
     bool initThrows = false;
 
     template <class V>
@@ -38,6 +41,8 @@ struct CollectorSettings {
         v("maxQueuedEvents", maxQueuedEvents);
         v("backoffBaseSeconds", backoffBaseSeconds);
         v("backoffMaxSeconds", backoffMaxSeconds);
+        v("requestTimeoutSeconds", requestTimeoutSeconds);
+        v("caFile", caFile);
         v("initThrows", initThrows);
     }
 };

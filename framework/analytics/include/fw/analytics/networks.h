@@ -20,6 +20,7 @@
 #include <fw/analytics/event_buffer.h>
 #include <fw/analytics/firebase_service.h>
 #include <fw/app/broadcasters.h>
+#include <fw/data/data_container.h>
 
 #include <sdk/attribution/attribution.h>
 #include <sdk/collector_client/collector_client.h>
@@ -31,6 +32,7 @@
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
 #include <engine/event.h>
+#include <engine/net/web_client.h>
 #include <engine/tasks/cancellation.h>
 
 #include <memory>
@@ -39,11 +41,30 @@
 
 namespace fw::analytics {
 
+// The collector upload over the engine's HTTP client: one POST of the batch to the collector's endpoint.
+// Delivered only on a 2xx answer whose body says {"code":200...}; a 400 or 413 (the collector cannot
+// take that batch) is Refused; anything else (down, timed out, offline, a malformed answer) Failed, so
+// the batch is sent again and the collector drops what it already has by id.
+class WebCollectorTransport final : public sdk::collector::ITransport {
+  public:
+    WebCollectorTransport(engine::net::WebClient& client, const CollectorSettings& settings)
+        : client_(&client), settings_(&settings) {}
+    void Send(std::string_view body, std::function<void(sdk::collector::SendResult)> done) override;
+
+  private:
+    engine::net::WebClient* client_;
+    const CollectorSettings* settings_;
+};
+
 class AmplitudeAnalyticsNetwork final : public IAnalyticsNetwork, public engine::di::ITickable {
   public:
-    using Inject = engine::di::Ctor<const AnalyticsSettings&, IUtcClock&, engine::Application*>;
+    using Inject = engine::di::Ctor<const AnalyticsSettings&, IUtcClock&, data::DataContainer&,
+                                    engine::Application*, engine::net::WebClient*>;
+    // The queue lives in "Analytics" beside the registry's "Saves". Without a web client nothing is
+    // uploaded (the queue still keeps every event); without an application the device counts as online.
     AmplitudeAnalyticsNetwork(const AnalyticsSettings& settings, IUtcClock& clock,
-                              engine::Application* application);
+                              data::DataContainer& dataContainer, engine::Application* application,
+                              engine::net::WebClient* webClient);
     ~AmplitudeAnalyticsNetwork() override;
 
     void Init() override;
@@ -63,6 +84,7 @@ class AmplitudeAnalyticsNetwork final : public IAnalyticsNetwork, public engine:
     engine::Application* application_;
     std::unique_ptr<sdk::collector::DurableQueue> queue_;
     std::unique_ptr<sdk::collector::Client> client_;
+    std::unique_ptr<WebCollectorTransport> webTransport_;
     std::unique_ptr<sdk::collector::Uploader> uploader_;
     std::vector<sdk::collector::Property> scratch_;
     double clockSeconds_ = 0.0;
