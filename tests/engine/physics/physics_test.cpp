@@ -203,3 +203,30 @@ TEST(PhysicsDeterminism, SameInputsGiveTheSamePosesBitForBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsWorlds, TwoWorldsInOneProcessNeverSeeEachOthersBodies) {
+    platform::headless::TestWorld world;
+    world.RegisterScene("Main", [](engine::Scene&) {});
+    engine::Scene* scene = world.LoadScene("Main");
+    PhysicsWorld a;
+    PhysicsWorld b;
+    a.AttachTo(world.Player());
+    b.AttachTo(world.Player());
+    engine::GameObject& floor = scene->CreateGameObject("FloorOfA");
+    floor.AddComponent<BoxCollider>(a, Vector3{10, 1, 10});
+    engine::GameObject& ball = scene->CreateGameObject("BallOfB");
+    ball.transform().SetPosition({0, 2, 0});
+    ball.AddComponent<SphereCollider>(b, 0.5f);
+    ball.AddComponent<Rigidbody>(b);
+    world.StepSeconds(1.0);
+    EXPECT_LT(ball.transform().Position().y, -1.0f);  // fell through: the floor is in the other world
+    RaycastHit hit;
+    EXPECT_FALSE(b.Raycast({0, 5, 0}, {0, -1, 0}, 4.0f, hit));
+    EXPECT_TRUE(a.Raycast({0, 5, 0}, {0, -1, 0}, 10.0f, hit));
+    EXPECT_EQ(a.BodyCount(), 1u);
+    EXPECT_EQ(b.BodyCount(), 1u);
+}
+
+}  // namespace
