@@ -1,6 +1,7 @@
 // Eyes: focus points and spread, the cone clamp (also for targets behind the head), the blend weight,
 // fades that never jump, the straight glide, and the random gaze's glance and idle rhythm.
 #include <fw/techart/eyes.h>
+#include <fw/techart/techart_module.h>
 
 #include <engine/core/transform.h>
 #include <engine/json/config_assets.h>
@@ -183,6 +184,22 @@ TEST(EyesMovementSettingsAsset, ReadsTheShippedFileAndRefusesNegativeDurations) 
     EXPECT_THROW(engine::json::ReadAsset<EyesMovementSettings>(R"({"startDuration": -1})",
                                                                "EyesMovementSettings.json"),
                  engine::json::AssetError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TechartModule, BindsTheShippedEyesSettingsForInjection) {
+    const engine::di::Module module = fw::techart::MakeModule();
+    EXPECT_EQ(module.name, "techart");
+    engine::json::ConfigAssets assets(DRILL_ASSETS_DIR);
+    engine::di::Container container;
+    container.BindInstance(assets);
+    module.installProject(container);
+    container.Build();
+    EXPECT_EQ(&container.Resolve<EyesMovementSettings>(),
+              &assets.Get<EyesMovementSettings>(EyesMovementSettings::kAssetName));
 }
 
 }  // namespace
