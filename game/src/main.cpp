@@ -3,6 +3,7 @@
 // splash -> "Loading" -> "Game".
 #include <drill/art/art_kit.h>
 #include <drill/autoplayer.h>
+#include <drill/campaign.h>
 #include <drill/composition.h>
 #include <drill/game_config.h>
 #include <fw/app/app_root.h>
@@ -63,6 +64,7 @@ struct Options {
     std::string screenshot;
     bool offline = false;
     std::string startTime;
+    bool campaign = false;
 };
 
 // Set by SIGINT and SIGTERM. A frame hook turns it into a quit, so the program stops the way a quit from
@@ -108,23 +110,36 @@ CLI::Validator WholeNumber(std::int64_t min, std::int64_t max, std::string what)
 // Runs the loop; with a scripted player, until its runs are played (or the frame limit). False when the
 // scripted player could not finish.
 bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headless, const Options& o,
-             std::int64_t& ran) {
+             drill::CampaignJournal* campaign, std::int64_t& ran) {
     if (o.autoplay <= 0) {
         ran = player.Run(o.frames);
         return true;
     }
     drill::Autoplayer scripted(player, *headless, o.autoplay, o.seed);
-    scripted.RunFinished().Add([](const drill::AutoplayRunReport& r) {
-        std::printf("run %d: %llu frames, distance %.2f, drill switches %d\n", r.run,
-                    static_cast<unsigned long long>(r.frames), static_cast<double>(r.distance),
-                    r.drillSwitches);
-        std::fflush(stdout);
-    });
+    engine::ScopedConnection runLines;
+    engine::ScopedConnection levelLines;
+    if (campaign != nullptr) {
+        // A campaign run is a level: one line per level played.
+        levelLines = campaign->LevelPlayed().Connect([](const drill::CampaignLevelReport& r) {
+            std::printf("level %d: %s, %d stages, paid %d %s, coins %.0f\n", r.level, r.levelId.c_str(),
+                        r.stages, r.rewardPaid, r.rewardItem.empty() ? "coins" : r.rewardItem.c_str(),
+                        r.coinsAfter);
+            std::fflush(stdout);
+        });
+    } else {
+        runLines = scripted.RunFinished().Add([](const drill::AutoplayRunReport& r) {
+            std::printf("run %d: %llu frames, distance %.2f, drill switches %d\n", r.run,
+                        static_cast<unsigned long long>(r.frames), static_cast<double>(r.distance),
+                        r.drillSwitches);
+            std::fflush(stdout);
+        });
+    }
     scripted.Attach();
     while (!scripted.Done() && (o.frames < 0 || ran < o.frames) && !player.App().QuitRequested()) {
         player.RunFrame();
         ++ran;
     }
+
     if (scripted.Failed()) {
         engine::log::Error("Autoplay failed: " + scripted.Failure());
         return false;
@@ -189,6 +204,9 @@ int main(int argc, char** argv) {
     app.add_option(
         "--start-time", o.startTime,
         "Start the wall clock at this UTC time, e.g. 2026-01-01T10:00:00Z (default: the system clock)");
+    app.add_flag("--campaign", o.campaign,
+                 "Play the campaign: the level system chooses each run's level (depth, stages, reward) and a "
+                 "won level pays its reward; with --autoplay, one line per level");
     app.add_flag("--debug-line", o.debugLine,
                  "Show the frame time and draw calls (F3 toggles it in the window)");
     CLI11_PARSE(app, argc, argv);
@@ -220,8 +238,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    fw::app::AppRootOptions options = drill::MakeComposition(
-        std::make_shared<engine::json::ConfigAssets>(o.assetsDir), drill::GameSceneOptions{o.seed});
+    auto assets = std::make_shared<engine::json::ConfigAssets>(o.assetsDir);
+    fw::app::AppRootOptions options =
+        o.campaign ? drill::MakeCampaignComposition(assets, drill::GameSceneOptions{o.seed})
+                   : drill::MakeComposition(assets, drill::GameSceneOptions{o.seed});
 
     engine::ApplicationSettings settings;
     settings.persistentDataPath = o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir);
@@ -283,7 +303,8 @@ int main(int argc, char** argv) {
             engine::log::Error("Cannot start: " + *error);
             return 2;
         }
-        ok = RunLoop(player, headless.get(), o, ran);
+        ok = RunLoop(player, headless.get(), o, root.Context().Project().TryResolve<drill::CampaignJournal>(),
+                     ran);
         if (!o.screenshot.empty()) {
             std::string error;
             const bool written =

@@ -40,6 +40,10 @@ GameSceneStates::GameSceneStates() {
     SetInitialState<InitState>();
 }
 
+GameSceneStates* GameSceneStates::Of(fw::states::SceneStatesManager* manager) {
+    return dynamic_cast<GameSceneStates*>(manager);
+}
+
 // ---- InitState ----------------------------------------------------------------------------------------
 
 bool InitState::SetActivate(bool value) {
@@ -80,6 +84,9 @@ void StartState::PlaceObjects() {
     engine::log::Error("StartState");
     if (ICoreGameplay* gamePlay = GamePlay(CoreApi, "StartState")) {
         gamePlay->Reset();
+    }
+    if (GameSceneStates* machine = GameSceneStates::Of(StateManager)) {
+        machine->runStarted_.Raise();
     }
 }
 
@@ -191,11 +198,14 @@ void RunState::Execute() {
         const float covered = gamePlay->GetMover()->GetDistanceValue();
         window->SetSliderValue(covered);
         // The readout stops at the run's depth, as the bar does.
-        window->SetDepth(std::min(covered, 1.0f) * gamePlay->Configs().MoverConfig.Distance);
+        window->SetDepth(std::min(covered, 1.0f) * gamePlay->GetMover()->GetMaxDistance());
     }
 }
 
 void RunState::ToFinishState() {
+    if (GameSceneStates* machine = GameSceneStates::Of(StateManager)) {
+        machine->runWon_.Raise();
+    }
     ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
     DrillContainer* rig = gamePlay != nullptr ? gamePlay->GetDrillContainer() : nullptr;
     if (rig != nullptr && rig->DrillBehaviour() != nullptr) {

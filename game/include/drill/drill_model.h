@@ -60,6 +60,8 @@ class IMover {
     virtual void SetDistance(float distance) = 0;
     // Covered over run distance, unclamped.
     virtual float GetDistanceValue() const = 0;
+    // The run's distance in world units.
+    virtual float GetMaxDistance() const = 0;
     virtual void Reset() = 0;
     virtual void Update() = 0;
 };
@@ -72,6 +74,7 @@ class Mover final : public IMover {
     void Stop() override { speed_ = 0.0f; }
     void SetDistance(float distance) override { maxDistance_ = distance; }
     float GetDistanceValue() const override { return currDistance_ / maxDistance_; }
+    float GetMaxDistance() const override { return maxDistance_; }
     void Reset() override;
     void Update() override;
 

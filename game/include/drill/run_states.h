@@ -14,6 +14,7 @@
 #include <engine/core/object.h>
 #include <engine/di/scene_context.h>
 #include <engine/event.h>
+#include <engine/signal.h>
 
 namespace drill {
 
@@ -22,9 +23,23 @@ class LevelInfoWindow;
 class WinWindow;
 
 // The game scene's machine: a GameStatesManager (injected by the scene's container) starting at InitState.
+// It tells what happens to the run, so a composition can build on the drill run (the campaign plays its
+// levels through these): a run starts (the rig reset) and is won (its distance covered).
 class GameSceneStates final : public fw::states::GameStatesManager {
   public:
     GameSceneStates();
+
+    engine::Sink<> RunStarted() { return runStarted_; }
+    engine::Sink<> RunWon() { return runWon_; }
+
+  private:
+    friend class StartState;
+    friend class RunState;
+    // The machine a state runs in, when it is this kind.
+    static GameSceneStates* Of(fw::states::SceneStatesManager* manager);
+
+    engine::Signal<> runStarted_;
+    engine::Signal<> runWon_;
 };
 
 class InitState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,

@@ -1,5 +1,4 @@
 // The level flow: choosing levels by the rules, the controllers' results, the three kinds and stages.
-#include <fw/analytics/game_analytics.h>
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/flow/sublevels.h>
 
@@ -7,6 +6,7 @@
 #include <engine/log.h>
 #include <engine/ui/graphic.h>
 #include <platform/headless/test_world.h>
+#include <test_support/game_analytics_recorder.h>
 
 #include <gtest/gtest.h>
 
@@ -18,35 +18,7 @@
 namespace fw::levels {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Every event the game's analytics tracks, by name.
-class RecordingSink final : public analytics::IAnalyticsService {
-  public:
-    void Init() override {}
-    std::string_view Name() const override { return "RecordingSink"; }
-    void Track(std::string_view eventName, const analytics::EventParameters&) override {
-        events.emplace_back(eventName);
-    }
-    int Count(std::string_view name) const {
-        return static_cast<int>(std::count(events.begin(), events.end(), std::string(name)));
-    }
-    std::vector<std::string> events;
-};
-
-class AlwaysConsent final : public analytics::IAnalyticsConsent {
-  public:
-    bool AnalyticsAllowed() const override { return true; }
-    engine::Sink<bool> AnalyticsAllowedChanged() override { return changed_; }
-
-  private:
-    engine::Signal<bool> changed_;
-};
-
-class FixedClock final : public analytics::IUtcClock {
-  public:
-    std::int64_t NowUnixMillis() const override { return 1'800'000'000'000; }
-};
+using test_support::RecordedAnalytics;
 
 // Counts the hub's events.
 class Listener final : public IGameEventsListener {
@@ -83,26 +55,20 @@ std::shared_ptr<TConfig> Level(const std::string& id, int reward = 10) {
 class LevelFlowTest : public ::testing::Test {
   protected:
     LevelFlowTest()
-        : dataDir(fs::temp_directory_path() / ("level_flow_" + std::to_string(::getpid()))),
-          data(dataDir),
-          analytics(sink, data, consent, nullptr, nullptr, clock),
+        : recorded("level_flow"),
+          sink(recorded.sink),
+          analytics(recorded.analytics),
           factory(world.Scenes()) {
         world.RegisterScene("Level", [](engine::Scene&) {});
         world.LoadScene("Level");
         hub.SubscribeGameEvents(listener);
     }
-    ~LevelFlowTest() override {
-        hub.UnsubscribeGameEvents(listener);
-        fs::remove_all(dataDir);
-    }
+    ~LevelFlowTest() override { hub.UnsubscribeGameEvents(listener); }
 
     platform::headless::TestWorld world;
-    fs::path dataDir;
-    data::DataContainer data;
-    RecordingSink sink;
-    AlwaysConsent consent;
-    FixedClock clock;
-    analytics::GameAnalytics analytics;
+    RecordedAnalytics recorded;
+    test_support::RecordingSink& sink;
+    analytics::GameAnalytics& analytics;
     GameObservable hub;
     Listener listener;
     LevelProgressData progress;

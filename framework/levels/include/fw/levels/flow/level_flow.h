@@ -23,6 +23,7 @@
 #include <engine/signal.h>
 #include <engine/tasks/task.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -151,11 +152,19 @@ inline void Record(ILevelProgressSaveable& progress, const AbstractLevelConfig& 
     progress.SetLevelRewardData(std::make_shared<LevelRewardData>(config.RewardData()));
 }
 
+// An exclusion names a level by being it or by carrying its id: a level list read from a file holds its
+// own copies, never the very entries of the list.
 template <class TConfig>
 void RemoveExcluded(std::vector<std::shared_ptr<TConfig>>& levels,
                     const std::vector<std::shared_ptr<TConfig>>& excluded) {
     for (const auto& exclude : excluded) {
-        auto it = std::find(levels.begin(), levels.end(), exclude);
+        if (exclude == nullptr) {
+            continue;
+        }
+        auto it = std::find_if(levels.begin(), levels.end(), [&](const std::shared_ptr<TConfig>& level) {
+            return level == exclude ||
+                   (!exclude->LevelId().empty() && level->LevelId() == exclude->LevelId());
+        });
         if (it != levels.end()) {
             levels.erase(it);
         }

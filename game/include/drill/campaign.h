@@ -1,0 +1,164 @@
+#pragma once
+// The campaign: a second composition of drillrun in which the framework's level system drives the drill
+// run. Each level is a configuration (the run's distance, the ground's look, the reward) chosen by the
+// level rules from "campaign/CampaignLevels.json"; a level is split into depth stages that complete as
+// the rig passes their depth; covering the distance wins the level through the game-event hub, pays the
+// recorded reward by the level system's rule, advances the progress and saves, all before the win window
+// shows, so a kill at any later moment keeps the wallet and the level in step.
+//
+// The drill run's own states and windows are reused as they are: the campaign listens to the run's
+// moments (GameSceneStates) and sets the next run's distance.
+//
+// Ownership: everything here lives in the "Game" scene's container, except the journal, which is
+// project-wide so a program can read what was played.
+
+#include <drill/drill_model.h>
+#include <drill/game_scene.h>
+#include <drill/run_states.h>
+
+#include <fw/app/app_root.h>
+#include <fw/data/data_container.h>
+#include <fw/levels/flow/level_flow.h>
+#include <fw/profile/user_profile_model.h>
+
+#include <engine/di/module.h>
+#include <engine/json/config_assets.h>
+#include <engine/signal.h>
+#include <engine/ui/graphic.h>
+
+#include <memory>
+#include <string>
+
+namespace drill {
+
+struct CampaignLevelConfig : fw::levels::AbstractLevelConfig {
+    static constexpr std::string_view kTypeName = "Drill.Campaign.CampaignLevelConfig";
+    float distance = 300.0f;  // world units the rig drills in this level
+    int look = 0;             // the ground's palette: 0 earth, 1 clay, 2 basalt
+    int stages = 3;           // depth stages the distance is split into
+
+    template <class V>
+    void Fields(V& v) {
+        AbstractLevelConfig::Fields(v);
+        v("distance", distance);
+        v("look", look);
+        v("stages", stages);
+    }
+    void Validate(fw::levels::AssetIssues& issues, std::string_view path = {}) const;
+};
+
+struct CampaignLevelContainer : fw::levels::AbstractLevelContainer<CampaignLevelConfig> {
+    static constexpr std::string_view kTypeName = "Drill.Campaign.CampaignLevelContainer";
+    void Validate(fw::levels::AssetIssues& issues) const;
+};
+
+inline constexpr const char* kCampaignLevelsAsset = "campaign/CampaignLevels";
+
+class CampaignLevelGenerator
+    : public fw::levels::AbstractGenerator<CampaignLevelContainer, CampaignLevelConfig> {
+  public:
+    using Inject =
+        engine::di::Ctor<std::shared_ptr<CampaignLevelContainer>, fw::levels::ILevelProgressSaveable&>;
+    CampaignLevelGenerator(std::shared_ptr<CampaignLevelContainer> container,
+                           fw::levels::ILevelProgressSaveable& progress)
+        : AbstractGenerator(std::move(container), progress) {}
+    // The base choice; the stage count set, the stage back to 0 and the stage bar shown.
+    std::shared_ptr<CampaignLevelConfig> GenerateConfig() override;
+    const std::shared_ptr<CampaignLevelConfig>& Current() const { return current_; }
+
+  private:
+    std::shared_ptr<CampaignLevelConfig> current_;
+};
+
+// The Config kind for the drill run: loading a level sets the next run's distance; while the run goes,
+// each depth stage passed fires the stage event.
+class CampaignLevelController final : public fw::levels::AbstractLevelController,
+                                      public engine::di::ITickable {
+  public:
+    using Inject = engine::di::Ctor<fw::levels::IGameObservable&, fw::analytics::GameAnalytics&,
+                                    CampaignLevelGenerator&, ICoreGameplay&>;
+    CampaignLevelController(fw::levels::IGameObservable& observable, fw::analytics::GameAnalytics& analytics,
+                            CampaignLevelGenerator& generator, ICoreGameplay& core)
+        : AbstractLevelController(observable, analytics), generator_(&generator), core_(&core) {}
+
+    engine::Task<void> LoadLevel() override;
+    engine::Task<void> LoadNextLevel() override;
+    void StartLevel() override;
+    // The rig covered the distance: the last stage and the level are won.
+    void Victory() override;
+    void Tick() override;
+
+    CampaignLevelGenerator& Generator() { return *generator_; }
+
+  private:
+    static engine::Task<void> RunLevel(CampaignLevelController* self);
+    void CompleteStage();
+
+    CampaignLevelGenerator* generator_;
+    ICoreGameplay* core_;
+};
+
+// What one level of the campaign came to.
+struct CampaignLevelReport {
+    int level = 0;  // as the player sees it, from 1
+    std::string levelId;
+    int stages = 0;
+    std::string rewardItem;
+    int rewardPaid = 0;
+    double coinsAfter = 0;
+};
+
+// Project-wide: tells a program what the campaign played.
+class CampaignJournal {
+  public:
+    engine::Sink<const CampaignLevelReport&> LevelPlayed() { return levelPlayed_; }
+    void Report(const CampaignLevelReport& report) { levelPlayed_.Raise(report); }
+
+  private:
+    engine::Signal<const CampaignLevelReport&> levelPlayed_;
+};
+
+// Plays the levels through the run: a run's start starts the level; a won run wins it, pays the reward,
+// loads the next level and saves. Shows the level and the stage over the run.
+class CampaignRun final : public engine::di::IInitializable {
+  public:
+    using Inject =
+        engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::profile::BaseUserProfileModel&,
+                         fw::data::DataContainer&, fw::levels::ILevelProgressSaveable&, CampaignJournal&>;
+    CampaignRun(GameSceneStates& states, CampaignLevelController& controller,
+                fw::profile::BaseUserProfileModel& profile, fw::data::DataContainer& data,
+                fw::levels::ILevelProgressSaveable& progress, CampaignJournal& journal)
+        : states_(&states),
+          controller_(&controller),
+          profile_(&profile),
+          data_(&data),
+          progress_(&progress),
+          journal_(&journal) {}
+
+    void Initialize() override;
+    // "Level 3 · Stage 2/3"
+    std::string HudText() const;
+
+  private:
+    void OnRunWon();
+    void ShowHud();
+
+    GameSceneStates* states_;
+    CampaignLevelController* controller_;
+    fw::profile::BaseUserProfileModel* profile_;
+    fw::data::DataContainer* data_;
+    fw::levels::ILevelProgressSaveable* progress_;
+    CampaignJournal* journal_;
+    engine::WeakRef<engine::ui::Text> hud_;
+    engine::ScopedConnection started_;
+    engine::ScopedConnection won_;
+};
+
+// The "campaign" module: the level list asset, the journal, and the "Game" scene's level system.
+engine::di::Module MakeCampaignModule();
+
+// drillrun --campaign: the game's composition with the campaign module.
+fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::ConfigAssets> assets,
+                                                GameSceneOptions options = {});
+
+}  // namespace drill

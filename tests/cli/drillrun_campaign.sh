@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# End-to-end checks of the campaign: levels advance by the configured rule, the wallet grows by exactly
+# the rewards, the same seed plays the same levels, the next start goes on where the last stopped, and a
+# stop in the middle of a level leaves the wallet and the level in step.
+set -euo pipefail
+drillrun="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+play() { "$drillrun" --campaign --headless --log-level off --data-dir "$@"; }
+
+play "$dir/a" --autoplay 6 --seed 3 > "$dir/a.out" || fail "the campaign exited $?"
+play "$dir/b" --autoplay 6 --seed 3 > "$dir/b.out" || fail "the second campaign exited $?"
+cmp -s "$dir/a.out" "$dir/b.out" || fail "the same seed played different levels"
+[[ $(grep -c '^level ' "$dir/a.out") -eq 6 ]] || fail "not one line per level: $(cat "$dir/a.out")"
+
+# The level list plays in order, then loops over the levels not excluded (the first is).
+ids=$(sed -n 's/^level [0-9]*: \([a-z_]*\),.*/\1/p' "$dir/a.out" | tr '\n' ' ')
+[[ "$ids" == "topsoil clay_pits basalt_shelf deep_vein basalt_shelf deep_vein " ]] || fail "levels played: $ids"
+paid=$(sed -n 's/.*paid \([0-9]*\) coins.*/\1/p' "$dir/a.out" | awk '{s += $1} END {print s + 0}')
+coins=$(sed -n 's/.*"coins": \([0-9.]*\).*/\1/p' "$dir/a/Saves/UserInventory.sav")
+[[ "${coins%.0}" == "$paid" ]] || fail "wallet $coins after rewards summing to $paid"
+grep -q '"current_level": 6,' "$dir/a/Saves/LevelProgressData.sav" || fail "the progress did not reach level 7"
+
+# The next start goes on from level 7.
+play "$dir/a" --autoplay 1 --seed 4 > "$dir/next.out" || fail "the next start exited $?"
+grep -q '^level 7: ' "$dir/next.out" || fail "the next start did not go on: $(cat "$dir/next.out")"
+
+# Stopped in the middle of a level: the saves agree (level 2 reached, its reward not yet paid).
+play "$dir/c" --autoplay 3 --seed 3 --frames 2600 > "$dir/c.out" || fail "the stopped campaign exited $?"
+levels=$(grep -c '^level ' "$dir/c.out" || true)
+paid=$(sed -n 's/.*paid \([0-9]*\) coins.*/\1/p' "$dir/c.out" | awk '{s += $1} END {print s + 0}')
+coins=$(sed -n 's/.*"coins": \([0-9.]*\).*/\1/p' "$dir/c/Saves/UserInventory.sav")
+grep -q "\"current_level\": $levels," "$dir/c/Saves/LevelProgressData.sav" || fail "level and $levels paid levels disagree"
+[[ "${coins%.0}" == "${paid:-0}" ]] || fail "wallet $coins after $levels levels paying ${paid:-0}"
