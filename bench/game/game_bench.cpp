@@ -2,6 +2,9 @@
 //   BM_GameSceneRunFrame   one frame during a run (states, core, scenery, windows, tweens, UI events),
 //                          with heap allocations per frame counted by a global operator new
 //                          ("allocs/frame"; "alloc_frames" = frames that allocated at all, car launches);
+//   BM_GameSceneFirstFramesOfARun
+//                          the first 3,600 frames of a run with no warm-up, counting the frames that
+//                          allocate (must be 0: the garage is stocked when the scene is built);
 //   BM_AutoplayMemory      100,000 frames of the scripted player, with the resident size sampled at
 //                          10,000 frames and at the end, and the peak resident size.
 #include <drill/autoplayer.h>
@@ -98,6 +101,35 @@ BENCHMARK(BM_GameSceneRunFrame)
     ->Arg(0)
     ->Iterations(60000)
     ->Unit(benchmark::kMicrosecond);
+
+// The first minute of a run from the scene's first frame, without the warm-up above: the frames that
+// allocate at all ("alloc_frames"; the first one that did is "first_alloc_frame", 0 when none did).
+void BM_GameSceneFirstFramesOfARun(benchmark::State& state) {
+    for (auto _ : state) {
+        Game game(drill::LoadGameConfig(drill::DefaultAssetsDir()), 7);
+        auto& core = game.context->ForScene(*game.scene)->Resolve<drill::ICoreGameplay>();
+        core.GetMover()->SetDistance(1e12f);
+        game.scene->FindFirstObjectOfType<drill::LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+        game.world.Log().Clear();
+        std::uint64_t allocatingFrames = 0;
+        std::uint64_t firstAllocating = 0;
+        for (std::uint64_t frame = 1; frame <= 3600; ++frame) {
+            const std::uint64_t before = test_support::AllocationCount();
+            game.world.Player().RunFrame();
+            if (test_support::AllocationCount() != before) {
+                ++allocatingFrames;
+                firstAllocating = firstAllocating != 0 ? firstAllocating : frame;
+            }
+        }
+        state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
+        state.counters["first_alloc_frame"] = static_cast<double>(firstAllocating);
+        if (auto* traffic = game.scene->FindFirstObjectOfType<drill::CarLouncher>()) {
+            state.counters["cars_built"] = static_cast<double>(traffic->Built());
+            state.counters["cars_launched"] = static_cast<double>(traffic->Launched());
+        }
+    }
+}
+BENCHMARK(BM_GameSceneFirstFramesOfARun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_AutoplayMemory(benchmark::State& state) {
     constexpr std::uint64_t kFrames = 100000;

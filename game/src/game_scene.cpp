@@ -412,6 +412,7 @@ void BuildTraffic(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
         cars.push_back(CarRecipe(config.carLauncher.cars[i], kind, art));
     }
     launcher.SetCars(std::move(cars));
+    launcher.StockGarage();
 }
 
 // ---- UI helpers ---------------------------------------------------------------------------------------

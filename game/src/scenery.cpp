@@ -5,6 +5,7 @@
 #include <engine/render/material.h>
 #include <engine/render/renderer.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace drill {
@@ -81,6 +82,14 @@ void LevelHolder::SpawnNextLevelPart() {
 }
 
 // ---- EarthCylinderAnimation ---------------------------------------------------------------------------
+
+void EarthCylinderAnimation::Awake() {
+    // The renderer's own copy of the material is made here, while the scene is built, rather than in
+    // the first frame of the run; Start then finds it made.
+    if (auto* renderer = GetComponent<engine::Renderer>()) {
+        (void)renderer->GetMaterial();
+    }
+}
 
 void EarthCylinderAnimation::Start() {
     auto* renderer = GetComponent<engine::Renderer>();
@@ -163,6 +172,49 @@ void CarLouncher::Park(Car& car) {
     }
 }
 
+Car* CarLouncher::Build(std::size_t index) {
+    engine::GameObject& copy = Scenes().Instantiate(cars_[index], GetScene());
+    ++built_;
+    Car* car = copy.GetComponent<Car>();
+    if (car == nullptr) {
+        engine::log::Error("CarLouncher '" + gameObject().Name() + "': car template " +
+                           std::to_string(index) + " builds no Car");
+        Scenes().Destroy(copy);
+        return nullptr;
+    }
+    car->louncher_ = this;
+    car->template_ = index;
+    return car;
+}
+
+void CarLouncher::StockGarage() {
+    engine::Transform* left = left_.Get();
+    engine::Transform* right = right_.Get();
+    if (cars_.size() < 2 || left == nullptr || right == nullptr) {
+        return;  // Create reports the setup once launches begin
+    }
+    constexpr std::size_t kMostPerTemplate = 32;  // a bound for a very slow car or a tiny interval
+    const float road = (right->Position() - left->Position()).Magnitude();
+    for (std::size_t index = 0; index < cars_.size(); ++index) {
+        Car* first = Build(index);
+        if (first == nullptr) {
+            continue;
+        }
+        // Every launch may pick this template, so it alone may fill the road.
+        const float perLaunch = first->speed * std::max(minTimeCreate_, 1e-3f);
+        const float onRoad = perLaunch > 0.0f ? std::ceil(road / perLaunch) + 1.0f : 1.0f;
+        const std::size_t count =
+            std::min(kMostPerTemplate, std::max<std::size_t>(1, static_cast<std::size_t>(onRoad)));
+        garage_[index].reserve(std::max<std::size_t>(count, 8));
+        Park(*first);
+        for (std::size_t i = 1; i < count; ++i) {
+            if (Car* car = Build(index)) {
+                Park(*car);
+            }
+        }
+    }
+}
+
 void CarLouncher::Update() {
     if (static_cast<double>(lastCreation_) < GetPlayer().GetTime().TimeSinceStart()) {
         Create();
@@ -199,17 +251,7 @@ void CarLouncher::Create() {
     if (car != nullptr) {
         car->gameObject().SetActive(true);
     } else {
-        engine::GameObject& copy = Scenes().Instantiate(cars_[index], GetScene());
-        ++built_;
-        car = copy.GetComponent<Car>();
-        if (car == nullptr) {
-            engine::log::Error("CarLouncher '" + gameObject().Name() + "': car template " +
-                               std::to_string(carIndex) + " builds no Car");
-            Scenes().Destroy(copy);
-        } else {
-            car->louncher_ = this;
-            car->template_ = index;
-        }
+        car = Build(index);
     }
     if (car != nullptr) {
         car->transform().SetPositionAndRotation(start.Position(), Quaternion::Identity());

@@ -204,6 +204,33 @@ TEST_F(SceneryTest, LauncherSendsSeededCarsFromARandomEndToTheOther) {
     EXPECT_NE(c->LastCreation(), b->LastCreation());
 }
 
+TEST_F(SceneryTest, AStockedGarageCoversEveryLaunchOfARun) {
+    GameObject& traffic = Make("Traffic");
+    GameObject& left = Make("Left", {0, 0, -30});
+    GameObject& right = Make("Right", {0, 0, 30});
+    auto& launcher = traffic.AddComponent<CarLouncher>();
+    launcher.SetRoad(&left.transform(), &right.transform());
+    launcher.SetCreateTimes(0.5f, 0.6f);
+    launcher.SetSeed(3);
+    std::vector<engine::Recipe> templates;
+    for (const char* name : {"Truck", "Sedan"}) {
+        templates.push_back([name](engine::Scene& s, engine::Transform* parent) -> GameObject& {
+            GameObject& o = s.CreateGameObject(name, parent);
+            o.AddComponent<Car>();
+            return o;
+        });
+    }
+    launcher.SetCars(std::move(templates));
+    launcher.StockGarage();
+    // 60 units at 20 per second, a launch every half second at most: six on the road, plus one.
+    EXPECT_EQ(launcher.Built(), 14u);
+    EXPECT_TRUE(world.Scenes().FindObjectsOfType<Car>().empty()) << "stocked cars wait hidden";
+
+    world.StepSeconds(60.0);
+    EXPECT_GE(launcher.Launched(), 100u);
+    EXPECT_EQ(launcher.Built(), 14u);
+}
+
 // ---- spline and walkers ---------------------------------------------------------------------------------
 
 BezierSpline& TwoCurves(SceneryTest& t, Vector3 at) {

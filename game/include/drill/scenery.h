@@ -84,6 +84,7 @@ class EarthCylinderAnimation : public engine::Component {
     engine::Vector2 Offset() const { return {currX_, currY_}; }
 
   protected:
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
 
@@ -144,6 +145,11 @@ class CarLouncher : public engine::Component {
     void Activate(bool active) { active_ = active; }
     bool IsActivated() const { return active_; }
 
+    // Builds, for every template, as many cars as the road can hold at once (travel time over the
+    // shortest launch interval, plus one) and parks them hidden, so that no launch during a run builds
+    // one (a build allocates). Call from the scene's build, once the road, create times and cars are set.
+    void StockGarage();
+
     // One launch, as the per-frame check does it when the time has come.
     void Create();
     float LastCreation() const { return lastCreation_; }
@@ -170,6 +176,9 @@ class CarLouncher : public engine::Component {
     std::vector<std::vector<engine::WeakRef<Car>>> garage_;
     friend class Car;
     void Park(Car& car);
+    // A new copy of template `index`, owned by this launcher; null (with an error logged) when the
+    // template builds no Car.
+    Car* Build(std::size_t index);
 };
 
 enum class BezierControlPointMode : std::uint8_t { Free = 0, Aligned = 1, Mirrored = 2 };
