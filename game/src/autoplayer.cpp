@@ -35,15 +35,11 @@ Autoplayer::Autoplayer(engine::Player& player, platform::headless::HeadlessBacke
     done_ = runs_ <= 0;
 }
 
-Autoplayer::~Autoplayer() {
-    if (hook_ != 0) {
-        player_->RemoveFrameHook(hook_);
-    }
-}
+Autoplayer::~Autoplayer() = default;
 
 void Autoplayer::Attach() {
     waitStartFrame_ = player_->GetTime().FrameCount();
-    if (hook_ == 0) {
+    if (!hook_.Connected()) {
         hook_ = player_->AddFrameHook(engine::FramePhase::EndOfFrame, [this] { Step(); });
     }
 }

@@ -127,7 +127,7 @@ bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headle
             std::fflush(stdout);
         });
     } else {
-        runLines = scripted.RunFinished().Add([](const drill::AutoplayRunReport& r) {
+        runLines = scripted.RunFinished().Connect([](const drill::AutoplayRunReport& r) {
             std::printf("run %d: %llu frames, distance %.2f, drill switches %d\n", r.run,
                         static_cast<unsigned long long>(r.frames), static_cast<double>(r.distance),
                         r.drillSwitches);
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Player player(*backend, settings);
-    player.AddFrameHook(engine::FramePhase::Input, [&player] {
+    const engine::ScopedConnection stopOnSignal = player.AddFrameHook(engine::FramePhase::Input, [&player] {
         if (gStopSignal != 0 && !player.App().QuitRequested()) {
             engine::log::Info(std::string("Stopping on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
                               ": saving every record");

@@ -136,8 +136,7 @@ void RunState::Subscribe() {
     window->AddListeners([this](float speed) { OnSpeedChange(speed); }, [this] { ChangeDrill(); });
     ICoreGameplay* gamePlay = GamePlay(CoreApi, "RunState");
     if (gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
-        endDistance_.Disconnect();
-        endDistance_ = gamePlay->GetMover()->EndDistanceAction().Add([this] { ToFinishState(); });
+        endDistance_ = gamePlay->GetMover()->EndDistanceAction().Connect([this] { ToFinishState(); });
     }
     ShowFittedDrill();
     // The model starts at the speed the control shows, so the two never disagree, even when the

@@ -103,19 +103,16 @@ void LevelInfoWindow::SetReferences(engine::ui::Slider* distanceSlider, engine::
 
 void LevelInfoWindow::AddListeners(std::function<void(float)> onSpeedChanged, std::function<void()> onClick) {
     if (engine::ui::Slider* speed = speedSlider_.Get(); speed != nullptr && onSpeedChanged) {
-        speed->OnValueChanged().Add(std::move(onSpeedChanged));
+        listeners_.push_back(speed->OnValueChanged().Connect(std::move(onSpeedChanged)));
     }
     if (engine::ui::Button* button = changeDrillButton_.Get(); button != nullptr && onClick) {
-        button->OnClick().Add(std::move(onClick));
+        listeners_.push_back(button->OnClick().Connect(std::move(onClick)));
     }
 }
 
 void LevelInfoWindow::Reset() {
-    if (engine::ui::Button* button = changeDrillButton_.Get()) {
-        button->OnClick().Clear();
-    }
+    listeners_.clear();
     if (engine::ui::Slider* speed = speedSlider_.Get()) {
-        speed->OnValueChanged().Clear();
         speed->SetValueWithoutNotify(speed->MinValue());
     }
     SetSliderValue(0.0f);
@@ -246,14 +243,12 @@ void WinWindow::Show(const fw::ui::WindowParams& params) {
 
 void WinWindow::SubscribeWinButton(std::function<void()> onClick) {
     if (engine::ui::Button* button = winButton_.Get(); button != nullptr && onClick) {
-        button->OnClick().Add(std::move(onClick));
+        listeners_.push_back(button->OnClick().Connect(std::move(onClick)));
     }
 }
 
 void WinWindow::ClearSuscribers() {
-    if (engine::ui::Button* button = winButton_.Get()) {
-        button->OnClick().Clear();
-    }
+    listeners_.clear();
 }
 
 void WinWindow::Closed() {
@@ -314,14 +309,12 @@ void UpgradeButton::SetUpgradeText(int cost) {
 
 void UpgradeButton::SubscribeButton(std::function<void()> onClick) {
     if (engine::ui::Button* button = increaceButton_.Get(); button != nullptr && onClick) {
-        button->OnClick().Add(std::move(onClick));
+        listeners_.push_back(button->OnClick().Connect(std::move(onClick)));
     }
 }
 
 void UpgradeButton::ClearSubsribers() {
-    if (engine::ui::Button* button = increaceButton_.Get()) {
-        button->OnClick().Clear();
-    }
+    listeners_.clear();
 }
 
 void UpgradeButton::SetActiveButton(bool value) {
@@ -352,14 +345,12 @@ void RestWindow::SetReferences(UpgradeButton* speed, UpgradeButton* nitro, Upgra
 
 void RestWindow::SubscribeWinButton(std::function<void()> onClick) {
     if (engine::ui::Button* button = toBattleButton_.Get(); button != nullptr && onClick) {
-        button->OnClick().Add(std::move(onClick));
+        listeners_.push_back(button->OnClick().Connect(std::move(onClick)));
     }
 }
 
 void RestWindow::ClearSuscribers() {
-    if (engine::ui::Button* button = toBattleButton_.Get()) {
-        button->OnClick().Clear();
-    }
+    listeners_.clear();
     for (auto* ref : {&speed_, &nitro_, &income_}) {
         if (UpgradeButton* upgrade = ref->Get()) {
             upgrade->ClearSubsribers();

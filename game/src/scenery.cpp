@@ -352,7 +352,7 @@ void LightSpineWalker::SlowdownStep(float dt) {
         }
     }
     slowdownRunning_ = false;
-    OnPause.Raise();
+    pause_.Raise();
 }
 
 void LightSpineWalker::PauseLight() {
@@ -363,7 +363,7 @@ void LightSpineWalker::PauseLight() {
 
 void LightSpineWalker::UnpauseLight() {
     slowdownRunning_ = false;
-    OnUnPause.Raise();
+    unPause_.Raise();
     isPause_ = false;
 }
 
@@ -372,14 +372,14 @@ void LightSpineWalker::Finish() {
         return;
     }
     isFinish_ = true;
-    OnFinish.Raise();
+    finish_.Raise();
 }
 
 void LightSpineWalker::BackToStart() {
     isPause_ = true;
     progress = 0.0f;
     transform().SetPosition({startPosition_.x, startPosition_.y, 0.0f});
-    OnBackToStart.Raise();
+    backToStart_.Raise();
     isPause_ = false;
 }
 

@@ -39,7 +39,7 @@ TEST_F(ModelTest, MoverEndsTheRunOnceInTheFirstFrameBeyondTheDistance) {
     Mover mover;
     mover.Init(MoverConfig{10.0f, 100.0f}, rig.transform());
     int ends = 0;
-    mover.EndDistanceAction().Add([&] { ++ends; });
+    const engine::ScopedConnection endDistanceAction = mover.EndDistanceAction().Connect([&] { ++ends; });
     mover.SetSpeed(1.0f);
 
     int frames = 0;
@@ -97,7 +97,7 @@ TEST_F(ModelTest, MoverSpeedSignAndReset) {
     // A shorter run set later ends on the next step.
     mover.SetDistance(0.01f);
     int ends = 0;
-    mover.EndDistanceAction().Add([&] { ++ends; });
+    const engine::ScopedConnection endDistanceAction2 = mover.EndDistanceAction().Connect([&] { ++ends; });
     mover.SetSpeed(1.0f);
     mover.Update();
     EXPECT_EQ(ends, 1);

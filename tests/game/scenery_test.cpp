@@ -273,8 +273,8 @@ TEST_F(SceneryTest, OnceWalkerFinishesOnceAndBackToStartReturnsHome) {
     walker.duration = 0.1f;
     int finished = 0;
     int backs = 0;
-    walker.OnFinish.Add([&] { ++finished; });
-    walker.OnBackToStart.Add([&] { ++backs; });
+    const engine::ScopedConnection onFinish = walker.OnFinish().Connect([&] { ++finished; });
+    const engine::ScopedConnection onBackToStart = walker.OnBackToStart().Connect([&] { ++backs; });
     world.Step(20);
     EXPECT_FLOAT_EQ(walker.progress, 1.0f);
     EXPECT_EQ(finished, 1);
@@ -293,8 +293,8 @@ TEST_F(SceneryTest, PausedWalkerSlowsDownThenAnnouncesThePause) {
     walker.progress = 0.3f;
     int pauses = 0;
     int unpauses = 0;
-    walker.OnPause.Add([&] { ++pauses; });
-    walker.OnUnPause.Add([&] { ++unpauses; });
+    const engine::ScopedConnection onPause = walker.OnPause().Connect([&] { ++pauses; });
+    const engine::ScopedConnection onUnPause = walker.OnUnPause().Connect([&] { ++unpauses; });
     walker.SetSlowDownDistance(0.05f);
     walker.PauseLight();
     world.Step(1);

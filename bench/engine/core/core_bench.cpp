@@ -96,8 +96,9 @@ void BM_FrameWithHooks(benchmark::State& state) {
     platform::headless::HeadlessBackend backend(1.0 / 60.0);
     engine::Player player(backend);
     int calls = 0;
+    std::vector<engine::ScopedConnection> hooks;
     for (std::size_t p = 0; p < engine::kFramePhaseCount; ++p) {
-        player.AddFrameHook(static_cast<engine::FramePhase>(p), [&calls] { ++calls; });
+        hooks.push_back(player.AddFrameHook(static_cast<engine::FramePhase>(p), [&calls] { ++calls; }));
     }
     RunFrames(state, player);
     benchmark::DoNotOptimize(calls);

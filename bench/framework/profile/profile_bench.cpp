@@ -38,7 +38,7 @@ struct Profile {
 void BM_TryUpdateWallet(benchmark::State& state) {
     Profile profile;
     int listeners = 0;
-    profile.model.OnWalletUpdated.Add([&] { ++listeners; });
+    const engine::ScopedConnection listener = profile.model.OnWalletUpdated().Connect([&] { ++listeners; });
     double amount = 5;
     for (auto _ : state) {
         benchmark::DoNotOptimize(profile.model.TryUpdateWallet(fw::profile::Currencies::COINS, amount));

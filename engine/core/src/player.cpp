@@ -85,9 +85,6 @@ Player::Player(Backend& backend, ApplicationSettings settings)
     MainThreadScheduler::SetCurrent(&scheduler_);
     startClock_ = backend_.Now();
     lastClock_ = startClock_;
-    for (auto& list : hooks_) {
-        list.reserve(8);
-    }
 }
 
 Player::~Player() {
@@ -116,47 +113,10 @@ void Player::Shutdown() {
     Guarded("Stopped handler", [&] { stopped_.Raise(); });
 }
 
-Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook) {
-    const HookId id = nextHookId_++;
-    auto& list = hooks_[static_cast<std::size_t>(phase)];
-    list.push_back(Hook{id, std::move(hook), hooksRunning_[static_cast<std::size_t>(phase)] > 0});
-    return id;
-}
-
-bool Player::RemoveFrameHook(HookId id) {
-    for (std::size_t p = 0; p < kFramePhaseCount; ++p) {
-        for (Hook& h : hooks_[p]) {
-            if (h.id == id) {
-                h.id = 0;  // erased once the phase is not running
-                hooksDirty_[p] = true;
-                if (hooksRunning_[p] == 0) {
-                    std::erase_if(hooks_[p], [](const Hook& x) { return x.id == 0; });
-                    hooksDirty_[p] = false;
-                }
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void Player::RunHooks(FramePhase phase) {
-    const auto p = static_cast<std::size_t>(phase);
-    auto& list = hooks_[p];
-    if (list.empty()) {
-        return;
-    }
-    ++hooksRunning_[p];
-    // Hooks added meanwhile are appended, marked fresh, and wait for the next run. Index access
-    // because a hook may add hooks (reallocating the list); the called function is moved out and
-    // back so it stays put while it runs.
-    const std::size_t count = list.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (list[i].id == 0 || list[i].fresh) {
-            continue;
-        }
-        const HookId id = list[i].id;
-        std::function<void()> fn = std::move(list[i].fn);
+ScopedConnection Player::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    Sink<> sink = hooks_[static_cast<std::size_t>(phase)];
+    // The message is built only on failure: a steady frame must not allocate.
+    return sink.Connect([phase, fn = std::move(hook)] {
         try {
             fn();
         } catch (const std::exception& e) {
@@ -165,20 +125,11 @@ void Player::RunHooks(FramePhase phase) {
             log::Error("Frame hook of phase " + std::string(ToString(phase)) +
                        " failed with an unknown exception");
         }
-        if (list[i].id == id) {
-            list[i].fn = std::move(fn);
-        }
-    }
-    --hooksRunning_[p];
-    if (hooksRunning_[p] == 0) {
-        for (Hook& h : list) {
-            h.fresh = false;
-        }
-        if (hooksDirty_[p]) {
-            std::erase_if(list, [](const Hook& x) { return x.id == 0; });
-            hooksDirty_[p] = false;
-        }
-    }
+    });
+}
+
+void Player::RunHooks(FramePhase phase) {
+    hooks_[static_cast<std::size_t>(phase)].Raise();
 }
 
 void Player::UpdateTime() {

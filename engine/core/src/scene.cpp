@@ -117,7 +117,8 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {
     if (done_) {
         handler(*this);
     } else {
-        completed_.Add(std::move(handler));
+        // Raised once; the handler lives as long as the operation, which its starter owns.
+        completed_.GetSink().ConnectExplicit(std::move(handler));
     }
 }
 
@@ -462,12 +463,7 @@ GameObject& SceneManager::Instantiate(const Recipe& recipe, Transform* parent) {
         PopHold(false);
         throw;
     }
-    for (std::size_t i = 0; i < instantiateHooks_.size(); ++i) {
-        if (instantiateHooks_[i].fn) {
-            InstantiateHook& hook = instantiateHooks_[i].fn;
-            Guarded("Instantiate hook on " + Quoted(root->Name()), [&] { hook(*root); });
-        }
-    }
+    instantiateHooks_.Raise(*root);
     // Made while a scene is being built: it wakes with that scene, after its injection.
     PopHold(false);
     return *root;
@@ -487,14 +483,11 @@ GameObject& SceneManager::Instantiate(const Recipe& recipe, Scene& scene) {
     return *root;
 }
 
-SceneManager::HookId SceneManager::AddInstantiateHook(InstantiateHook hook) {
-    HookId id = nextHookId_++;
-    instantiateHooks_.push_back(Hook{id, std::move(hook)});
-    return id;
-}
-
-void SceneManager::RemoveInstantiateHook(HookId id) {
-    std::erase_if(instantiateHooks_, [id](const Hook& h) { return h.id == id; });
+ScopedConnection SceneManager::AddInstantiateHook(InstantiateHook hook) {
+    Sink<GameObject&> sink = instantiateHooks_;
+    return sink.Connect([fn = std::move(hook)](GameObject& root) {
+        Guarded("Instantiate hook on " + Quoted(root.Name()), [&] { fn(root); });
+    });
 }
 
 void SceneManager::Destroy(GameObject& object) {

@@ -107,17 +107,19 @@ GameObject& PoolGroup(Container& container, const std::string& name) {
 ProjectContext::ProjectContext(Player& player, InstallerList projectInstallers)
     : player_(&player), projectInstallers_(std::move(projectInstallers)) {
     SceneManager& scenes = player.Scenes();
-    connections_.emplace_back(scenes.SceneActivated().Add([this](Scene& scene) { OnSceneActivated(scene); }));
-    connections_.emplace_back(scenes.SceneUnloading().Add([this](Scene& scene) { OnSceneUnloading(scene); }));
-    connections_.emplace_back(player.Stopped().Add([this] { Shutdown(); }));
-    instantiateHook_ = scenes.AddInstantiateHook([this](GameObject& root) { OnInstantiated(root); });
-    frameHooks_.push_back(player.AddFrameHook(
+    connections_.push_back(
+        scenes.SceneActivated().Connect([this](Scene& scene) { OnSceneActivated(scene); }));
+    connections_.push_back(
+        scenes.SceneUnloading().Connect([this](Scene& scene) { OnSceneUnloading(scene); }));
+    connections_.push_back(player.Stopped().Connect([this] { Shutdown(); }));
+    connections_.push_back(scenes.AddInstantiateHook([this](GameObject& root) { OnInstantiated(root); }));
+    connections_.push_back(player.AddFrameHook(
         FramePhase::FixedUpdate, [this] { ForEachContainer([](Container& c) { c.FixedTick(); }); }));
-    frameHooks_.push_back(player.AddFrameHook(FramePhase::Update,
-                                              [this] { ForEachContainer([](Container& c) { c.Tick(); }); }));
-    frameHooks_.push_back(player.AddFrameHook(
+    connections_.push_back(player.AddFrameHook(FramePhase::Update,
+                                               [this] { ForEachContainer([](Container& c) { c.Tick(); }); }));
+    connections_.push_back(player.AddFrameHook(
         FramePhase::LateUpdate, [this] { ForEachContainer([](Container& c) { c.LateTick(); }); }));
-    frameHooks_.push_back(player.AddFrameHook(FramePhase::EndOfFrame, [this] {
+    connections_.push_back(player.AddFrameHook(FramePhase::EndOfFrame, [this] {
         if (!retired_.empty()) {
             retired_.clear();
         }
@@ -266,14 +268,7 @@ void ProjectContext::Shutdown() {
         project_->Dispose();
     }
     connections_.clear();
-    if (player_ != nullptr) {
-        for (Player::HookId id : frameHooks_) {
-            player_->RemoveFrameHook(id);
-        }
-        player_->Scenes().RemoveInstantiateHook(instantiateHook_);
-        player_ = nullptr;
-    }
-    frameHooks_.clear();
+    player_ = nullptr;
 }
 
 }  // namespace engine::di

@@ -26,7 +26,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyEntry>> entries;
     std::uint64_t steps = 0;
     Player* player = nullptr;
-    Player::HookId hook = 0;
+    ScopedConnection hook;  // harmless if the player goes first
 
     void Remove(std::size_t index) {
         BodyEntry& entry = *entries[index];
@@ -120,11 +120,8 @@ void PhysicsWorld::AttachTo(Player& player) {
 }
 
 void PhysicsWorld::Detach() {
-    if (impl_->player != nullptr) {
-        impl_->player->RemoveFrameHook(impl_->hook);
-        impl_->player = nullptr;
-        impl_->hook = 0;
-    }
+    impl_->hook.Disconnect();
+    impl_->player = nullptr;
 }
 
 Vector3 PhysicsWorld::Gravity() const {

@@ -134,18 +134,15 @@ void TweenManager::Attach(Player& player) {
         const Time& time = player_->GetTime();
         Update(time.DeltaTime(), time.UnscaledDeltaTime());
     });
-    stopped_ = player.Stopped().Add([this] {
+    stopped_ = player.Stopped().Connect([this] {
         player_ = nullptr;
-        hook_ = 0;
+        hook_.Disconnect();
     });
 }
 
 void TweenManager::Detach() {
-    if (player_ != nullptr && hook_ != 0) {
-        player_->RemoveFrameHook(hook_);
-    }
+    hook_.Disconnect();
     player_ = nullptr;
-    hook_ = 0;
     stopped_.Disconnect();
 }
 

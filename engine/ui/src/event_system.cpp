@@ -34,26 +34,18 @@ void EventSystem::Attach(Player& player) {
     // Placement changes made during the frame through the plain Transform API (a lever rotated in
     // Update, a tween) reach the draw list: the renderer's query after this rebuilds it.
     renderHook_ = player.AddFrameHook(FramePhase::Render, [this] { system_->NewFrame(); });
-    // A player that stops first takes its hooks with it; forget ours so Detach does not touch it.
-    stopped_ = player.Stopped().Add([this] {
+    // A player that stops first is forgotten: no hook runs after it, so none reads player_.
+    stopped_ = player.Stopped().Connect([this] {
         player_ = nullptr;
-        hook_ = 0;
-        renderHook_ = 0;
+        hook_.Disconnect();
+        renderHook_.Disconnect();
     });
 }
 
 void EventSystem::Detach() {
-    if (player_ != nullptr) {
-        if (hook_ != 0) {
-            player_->RemoveFrameHook(hook_);
-        }
-        if (renderHook_ != 0) {
-            player_->RemoveFrameHook(renderHook_);
-        }
-    }
+    hook_.Disconnect();
+    renderHook_.Disconnect();
     player_ = nullptr;
-    hook_ = 0;
-    renderHook_ = 0;
     stopped_.Disconnect();
 }
 

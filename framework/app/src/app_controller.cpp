@@ -3,8 +3,8 @@
 namespace fw::app {
 
 void AppController::Initialize() {
-    focusConnection_ =
-        monoEventsBroadcaster_->ApplicationFocus.Add([this](bool hasFocus) { OnApplicationFocus(hasFocus); });
+    focusConnection_ = monoEventsBroadcaster_->ApplicationFocus().Connect(
+        [this](bool hasFocus) { OnApplicationFocus(hasFocus); });
 }
 
 void AppController::OnApplicationFocus(bool hasFocus) {

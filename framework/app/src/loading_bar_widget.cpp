@@ -16,7 +16,7 @@ void LoadingBarWidget::UpdateProgress(float fillAmount) {
         engine::log::Error("LoadingBarWidget on \"" + gameObject().Name() + "\" has no fill image");
         // Nothing to animate, but the loading flow waits for the bar to be full.
         if (fillAmount >= 1.0f) {
-            OnProgressBarFilled.Raise();
+            progressBarFilled_.Raise();
         }
         return;
     }
@@ -37,7 +37,7 @@ void LoadingBarWidget::UpdateProgress(float fillAmount) {
         .SetTag(this)
         .OnComplete([this, fillAmount] {
             if (fillAmount >= 1.0f) {
-                OnProgressBarFilled.Raise();
+                progressBarFilled_.Raise();
             }
         });
 }

@@ -17,7 +17,7 @@ void LoadingSceneIniter::RunSceneFlow() {
 
 engine::Task<void> LoadingSceneIniter::RunFlow() {
     try {
-        filledConnection_ = loadingBar_->OnProgressBarFilled.Add([this] { UnloadCurrentScene(); });
+        filledConnection_ = loadingBar_->OnProgressBarFilled().Connect([this] { UnloadCurrentScene(); });
         loadingBar_->UpdateProgress(0.9f);
         _loadSceneAsync = Loader().LoadSceneAsyncOperation(SceneType::Game, engine::LoadSceneMode::Single);
         co_await _loadSceneAsync;

@@ -10,7 +10,7 @@ std::string BaseUserProfileModel::GetEquippedItemId(std::string_view itemType) c
 void BaseUserProfileModel::EquipItem(std::string_view itemType, std::string_view inventoryId) {
     UserData& data = Data();
     data.EquippedItemIds.Set(std::string(itemType), std::string(inventoryId));
-    OnDataUpdated.Raise(data);
+    dataUpdated_.Raise(data);
 }
 
 bool BaseUserProfileModel::HasItem(std::string_view itemId) const {
@@ -19,7 +19,7 @@ bool BaseUserProfileModel::HasItem(std::string_view itemId) const {
 
 void BaseUserProfileModel::AddItem(std::string_view itemId, double count) {
     Inventory().AddItem(std::string(itemId), count);
-    OnInventoryUpdated.Raise();
+    inventoryUpdated_.Raise();
 }
 
 double BaseUserProfileModel::GetCurrencyCount(std::string_view currency) const {
@@ -30,13 +30,13 @@ bool BaseUserProfileModel::TryUpdateWallet(std::string_view currency, double amo
     if (!Inventory().TryUpdateItem(std::string(currency), amount)) {
         return false;
     }
-    OnWalletUpdated.Raise();
+    walletUpdated_.Raise();
     return true;
 }
 
 void BaseUserProfileModel::ResetWallet(std::string_view currency) {
     Inventory().ResetItem(std::string(currency));
-    OnWalletUpdated.Raise();
+    walletUpdated_.Raise();
 }
 
 void UserProfileInstaller::InstallBindings(engine::di::Container& container) {

@@ -9,10 +9,9 @@
 
 namespace fw::ui {
 
-namespace {
-
 // Captureless and by value: the frame must not refer to the component, which may be gone on resume.
-engine::Task<void> WaitThenRaise(engine::WeakRef<ScreenAnimator> self, double delay, bool show) {
+engine::Task<void> ScreenAnimator::WaitThenRaise(engine::WeakRef<ScreenAnimator> self, double delay,
+                                                 bool show) {
     engine::MainThreadScheduler* scheduler = engine::MainThreadScheduler::Current();
     if (scheduler == nullptr) {
         throw std::logic_error("ScreenAnimator: no main-thread scheduler to wait on");
@@ -20,14 +19,12 @@ engine::Task<void> WaitThenRaise(engine::WeakRef<ScreenAnimator> self, double de
     co_await scheduler->Delay(delay, fw::app::CancellationSourceRoot::Token());
     if (ScreenAnimator* animator = self.Get()) {
         if (show) {
-            animator->onShow.Raise();
+            animator->onShow_.Raise();
         } else {
-            animator->onHide.Raise();
+            animator->onHide_.Raise();
         }
     }
 }
-
-}  // namespace
 
 engine::Task<void> ScreenAnimator::AnimateShow() {
     return InnerSetTrigger(ANIM_SHOW, showLength, true);

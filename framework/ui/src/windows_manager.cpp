@@ -46,7 +46,7 @@ void WindowController::Show(const WindowParams& /*params*/) {
     if (OutsideTap()) {
         // Closing through the role, so a subclass's Closed runs.
         managers::IWindowController* self = this;
-        onOutsideTap_.Add([self] { self->Close(); }, this);
+        onOutsideTap_.GetSink().ConnectExplicit([self] { self->Close(); }, this);
     }
     SetOverrideSorting(true);
     Showed();

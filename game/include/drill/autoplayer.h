@@ -13,9 +13,9 @@
 
 #include <engine/core/object.h>
 #include <engine/core/player.h>
-#include <engine/event.h>
 #include <engine/math.h>
 #include <engine/services/random.h>
+#include <engine/signal.h>
 #include <platform/headless/headless_backend.h>
 
 #include <cstdint>
@@ -57,7 +57,7 @@ class Autoplayer {
     const std::string& Failure() const { return failure_; }
     const std::vector<AutoplayRunReport>& Reports() const { return reports_; }
     // Raised after each completed run.
-    engine::Event<const AutoplayRunReport&>& RunFinished() { return runFinished_; }
+    engine::Sink<const AutoplayRunReport&> RunFinished() { return runFinished_; }
 
   private:
     enum class Phase : std::uint8_t { WaitRun, SetSpeed, Drilling, WaitWin, WaitNext };
@@ -73,13 +73,13 @@ class Autoplayer {
     platform::headless::HeadlessBackend* backend_;
     int runs_;
     engine::Random random_;
-    engine::Player::HookId hook_ = 0;
+    engine::ScopedConnection hook_;
 
     Phase phase_ = Phase::WaitRun;
     bool done_ = false;
     std::string failure_;
     std::vector<AutoplayRunReport> reports_;
-    engine::Event<const AutoplayRunReport&> runFinished_;
+    engine::Signal<const AutoplayRunReport&> runFinished_;
 
     // The run being played.
     std::uint64_t runStartFrame_ = 0;

@@ -16,8 +16,8 @@
 #include <engine/core/object.h>
 #include <engine/core/time.h>
 #include <engine/di/container.h>
-#include <engine/event.h>
 #include <engine/math.h>
+#include <engine/signal.h>
 
 #include <cstdint>
 #include <memory>
@@ -53,7 +53,7 @@ class IMover {
     virtual ~IMover() = default;
     // Part of the role; nothing sets it, so it reads false.
     bool IsMoving = false;
-    virtual engine::Event<>& EndDistanceAction() = 0;
+    virtual engine::Sink<> EndDistanceAction() = 0;
     virtual void Init(const MoverConfig& config, engine::Transform& drillTransform) = 0;
     virtual void SetSpeed(float speed) = 0;
     virtual void Stop() = 0;
@@ -68,7 +68,7 @@ class IMover {
 
 class Mover final : public IMover {
   public:
-    engine::Event<>& EndDistanceAction() override { return endDistanceAction_; }
+    engine::Sink<> EndDistanceAction() override { return endDistanceAction_; }
     void Init(const MoverConfig& config, engine::Transform& drillTransform) override;
     void SetSpeed(float speed) override { speed_ = speed; }
     void Stop() override { speed_ = 0.0f; }
@@ -83,7 +83,7 @@ class Mover final : public IMover {
     float MaxDistance() const { return maxDistance_; }
 
   private:
-    engine::Event<> endDistanceAction_;
+    engine::Signal<> endDistanceAction_;
     engine::WeakRef<engine::Transform> drillTransform_;
     const engine::Time* time_ = nullptr;  // the drill's world's, from Init
     float speed_ = 0.0f;

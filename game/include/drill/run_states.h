@@ -13,7 +13,6 @@
 
 #include <engine/core/object.h>
 #include <engine/di/scene_context.h>
-#include <engine/event.h>
 #include <engine/signal.h>
 
 namespace drill {
@@ -77,7 +76,7 @@ class RunState final : public fw::states::SceneState<fw::states::DefaultSceneSta
   private:
     // Weak: a window destroyed with its scene (or by hand) reads as absent.
     engine::WeakRef<LevelInfoWindow> levelInfoWindow_;
-    engine::Connection endDistance_;
+    engine::ScopedConnection endDistance_;
 };
 
 class FinishState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,

@@ -88,8 +88,8 @@ class LevelInfoWindow final : public fw::ui::WindowController {
 
     // Adds listeners: onSpeedChanged(value) on the speed slider, onClick() on the drill button.
     void AddListeners(std::function<void(float)> onSpeedChanged, std::function<void()> onClick);
-    // Drops every listener of both controls; the distance bar to 0, the speed slider to its minimum and
-    // the lever to its start angle, as the rig is back at the top and stopped.
+    // Drops the listeners added here; the distance bar to 0, the speed slider to its minimum and the
+    // lever to its start angle, as the rig is back at the top and stopped.
     void Reset();
     // The distance bar's normalized value (clamped by the slider).
     void SetSliderValue(float value);
@@ -118,6 +118,7 @@ class LevelInfoWindow final : public fw::ui::WindowController {
     engine::WeakRef<engine::ui::Text> depthReadout_;
     long long shownMetres_ = -1;
     std::vector<engine::WeakRef<engine::ui::Image>> drillPips_;
+    std::vector<engine::ScopedConnection> listeners_;
 };
 
 // The win window's confetti: its pieces (children rects) fall, sway and spin while the window shows,
@@ -169,6 +170,7 @@ class WinWindow final : public fw::ui::WindowController, public engine::di::Inje
 
   private:
     engine::WeakRef<engine::ui::Button> winButton_;
+    std::vector<engine::ScopedConnection> listeners_;
 };
 
 // An upgrade offer: a button, a price and a level label, and images that turn grey when it is off.
@@ -200,6 +202,7 @@ class UpgradeButton : public engine::Component {
     engine::WeakRef<engine::ui::Text> upgradeText_;
     std::shared_ptr<engine::Material> greayscaleMaterial_;
     std::vector<engine::WeakRef<engine::ui::Image>> sprites_;
+    std::vector<engine::ScopedConnection> listeners_;
 };
 
 class RestWindow final : public fw::ui::WindowController {
@@ -223,6 +226,7 @@ class RestWindow final : public fw::ui::WindowController {
     engine::WeakRef<UpgradeButton> nitro_;
     engine::WeakRef<UpgradeButton> income_;
     engine::WeakRef<engine::ui::Button> toBattleButton_;
+    std::vector<engine::ScopedConnection> listeners_;
 };
 
 // Hold-to-boost: calls Down when pressed on its area, Up when released.

@@ -10,9 +10,9 @@
 #include <engine/core/component.h>
 #include <engine/core/object.h>
 #include <engine/core/scene.h>
-#include <engine/event.h>
 #include <engine/math.h>
 #include <engine/services/random.h>
+#include <engine/signal.h>
 
 #include <cstdint>
 #include <memory>
@@ -218,10 +218,10 @@ class LightSpineWalker : public engine::Component {
     bool goingForward = true;
     float SpeedMultiplier = 1.0f;
 
-    engine::Event<> OnBackToStart;
-    engine::Event<> OnPause;
-    engine::Event<> OnUnPause;
-    engine::Event<> OnFinish;
+    engine::Sink<> OnBackToStart() const { return backToStart_; }
+    engine::Sink<> OnPause() const { return pause_; }
+    engine::Sink<> OnUnPause() const { return unPause_; }
+    engine::Sink<> OnFinish() const { return finish_; }
 
     float Progress() const { return progress; }
     bool IsPause() const { return isPause_; }
@@ -250,6 +250,10 @@ class LightSpineWalker : public engine::Component {
     float slowDownDistance_ = 0.01f;
     bool slowdownRunning_ = false;
     float slowdownTarget_ = 0.0f;
+    engine::Signal<> backToStart_;
+    engine::Signal<> pause_;
+    engine::Signal<> unPause_;
+    engine::Signal<> finish_;
 };
 
 // Follows a leader along a spline while the leader is close, and stops at marker objects.

@@ -139,7 +139,7 @@ TEST_F(HierarchyTest, InstantiateRunsHooksBeforeAwakeOfTheNewHierarchy) {
     EXPECT_THAT(injected, ElementsAre("top", "kid"));
     EXPECT_THAT(journal, ElementsAre("hook", "top.Awake", "top.OnEnable", "kid.Awake", "kid.OnEnable"));
 
-    world.Scenes().RemoveInstantiateHook(hook);
+    hook.Disconnect();
     journal.clear();
     world.Scenes().Instantiate(recipe);
     EXPECT_THAT(journal, ElementsAre("top.Awake", "top.OnEnable", "kid.Awake", "kid.OnEnable"));

@@ -199,8 +199,10 @@ TEST_F(LifecycleTest, FocusAndPauseReachEnabledComponentsAndEngineEvents) {
     off.SetActive(false);
     std::vector<bool> focusEvents;
     std::vector<bool> pauseEvents;
-    engine::ScopedConnection f = world.App().FocusChanged().Add([&](bool v) { focusEvents.push_back(v); });
-    engine::ScopedConnection p = world.App().PauseChanged().Add([&](bool v) { pauseEvents.push_back(v); });
+    engine::ScopedConnection f =
+        world.App().FocusChanged().Connect([&](bool v) { focusEvents.push_back(v); });
+    engine::ScopedConnection p =
+        world.App().PauseChanged().Connect([&](bool v) { pauseEvents.push_back(v); });
     world.Step(1);
     journal.clear();
 

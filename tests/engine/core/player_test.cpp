@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -84,8 +85,8 @@ TEST(PlayerTime, FixedStepsFollowTheAccumulator) {
     auto* rec = world.Scenes().FindFirstObjectOfType<test::Recorder>();
     std::vector<int> perFrame;
     std::vector<float> fixedDeltas;
-    world.Player().AddFrameHook(FramePhase::FixedUpdate,
-                                [&] { fixedDeltas.push_back(world.Time().DeltaTime()); });
+    const engine::ScopedConnection hook = world.Player().AddFrameHook(
+        FramePhase::FixedUpdate, [&] { fixedDeltas.push_back(world.Time().DeltaTime()); });
     for (int i = 0; i < 4; ++i) {
         const int before = rec->fixedUpdates;
         world.Step(1);
@@ -112,10 +113,11 @@ TEST(PlayerLoop, PhasesRunInOrderAndTasksPumpBetweenUpdateAndLateUpdate) {
     world.RegisterScene(
         "Main", [&](engine::Scene& s) { s.CreateGameObject("P").AddComponent<Poster>().journal = &journal; });
     world.LoadScene("Main");
+    std::vector<engine::ScopedConnection> hooks;
     for (auto phase : {FramePhase::EndOfFrame, FramePhase::Render, FramePhase::Tweens, FramePhase::LateUpdate,
                        FramePhase::Tasks, FramePhase::Update, FramePhase::FixedUpdate, FramePhase::Input}) {
-        world.Player().AddFrameHook(
-            phase, [&journal, phase] { journal.push_back(std::string(engine::ToString(phase))); });
+        hooks.push_back(world.Player().AddFrameHook(
+            phase, [&journal, phase] { journal.push_back(std::string(engine::ToString(phase))); }));
     }
     world.Step(1);
     EXPECT_THAT(journal,
@@ -128,23 +130,25 @@ TEST(PlayerLoop, HooksAddedOrRemovedWhileRunningTakeEffectSafely) {
     TestWorld world;
     engine::Player& player = world.Player();
     Journal journal;
-    engine::Player::HookId second = 0;
-    engine::Player::HookId first = player.AddFrameHook(FramePhase::Update, [&] {
+    engine::ScopedConnection second;
+    engine::ScopedConnection first = player.AddFrameHook(FramePhase::Update, [&] {
         journal.push_back("first");
-        if (second == 0) {
+        if (!second.Connected()) {
             second = player.AddFrameHook(FramePhase::Update, [&] { journal.push_back("second"); });
         }
     });
-    player.AddFrameHook(FramePhase::Update, [&] {
+    engine::ScopedConnection remover = player.AddFrameHook(FramePhase::Update, [&] {
         journal.push_back("remover");
-        player.RemoveFrameHook(first);
+        first.Disconnect();
     });
     world.Step(1);
     EXPECT_THAT(journal, ElementsAre("first", "remover"));
     world.Step(1);
     EXPECT_THAT(journal, ElementsAre("first", "remover", "remover", "second"));
-    EXPECT_TRUE(player.RemoveFrameHook(second));
-    EXPECT_FALSE(player.RemoveFrameHook(second));
+    { engine::ScopedConnection dropped = std::move(second); }
+    EXPECT_FALSE(second.Connected());
+    world.Step(1);
+    EXPECT_THAT(journal, ElementsAre("first", "remover", "remover", "second", "remover"));
 }
 
 TEST(PlayerLoop, QuitStopsRunAndShutdownUnloadsScenesBetweenQuittingAndStopped) {
@@ -157,9 +161,10 @@ TEST(PlayerLoop, QuitStopsRunAndShutdownUnloadsScenesBetweenQuittingAndStopped) 
         auto& keeper = world.Scenes().GetActiveScene()->CreateGameObject("Keeper");
         keeper.AddComponent<test::Recorder>(journal);
         world.Scenes().DontDestroyOnLoad(keeper);
-        world.App().Quitting().Add([&] { journal.push_back("quitting"); });
-        world.Player().Stopped().Add([&] { journal.push_back("stopped"); });
-        world.Scenes().SceneUnloaded().Add(
+        // Explicit: these must still hear the world's shutdown at the end of this block.
+        world.App().Quitting().ConnectExplicit([&] { journal.push_back("quitting"); });
+        world.Player().Stopped().ConnectExplicit([&] { journal.push_back("stopped"); });
+        world.Scenes().SceneUnloaded().ConnectExplicit(
             [&](engine::Scene& s) { journal.push_back("unloaded " + s.Name()); });
 
         world.Backend().QueueQuit();

@@ -23,7 +23,7 @@ class SceneTest : public ::testing::Test {
             });
         }
         auto& scenes = world.Scenes();
-        connections.push_back(scenes.SceneActivated().Add([this](Scene& s) {
+        connections.push_back(scenes.SceneActivated().Connect([this](Scene& s) {
             auto* r = s.FindFirstObjectOfType<Recorder>(true);
             journal.push_back("activated " + s.Name() +
                               (r == nullptr     ? ""
@@ -31,11 +31,11 @@ class SceneTest : public ::testing::Test {
                                                 : " (not awake)"));
         }));
         connections.push_back(
-            scenes.SceneLoaded().Add([this](Scene& s) { journal.push_back("loaded " + s.Name()); }));
+            scenes.SceneLoaded().Connect([this](Scene& s) { journal.push_back("loaded " + s.Name()); }));
+        connections.push_back(scenes.SceneUnloading().Connect(
+            [this](Scene& s) { journal.push_back("unloading " + s.Name()); }));
         connections.push_back(
-            scenes.SceneUnloading().Add([this](Scene& s) { journal.push_back("unloading " + s.Name()); }));
-        connections.push_back(
-            scenes.SceneUnloaded().Add([this](Scene& s) { journal.push_back("unloaded " + s.Name()); }));
+            scenes.SceneUnloaded().Connect([this](Scene& s) { journal.push_back("unloaded " + s.Name()); }));
     }
     // Scene-level entries only (drops per-frame calls of the recorders).
     Journal SceneEvents() const {
@@ -103,7 +103,8 @@ TEST_F(SceneTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     auto op = world.Scenes().LoadSceneAsync("Game");
     op->SetAllowSceneActivation(false);
     int completed = 0;
-    op->Completed().Add([&](engine::AsyncOperation&) { ++completed; });
+    const engine::ScopedConnection onCompleted =
+        op->Completed().Connect([&](engine::AsyncOperation&) { ++completed; });
 
     std::vector<float> progress;
     for (int i = 0; i < 6; ++i) {
@@ -206,7 +207,7 @@ TEST_F(SceneTest, SceneLoadedFromAnActivationHandlerWakesBeforeItsLoadedEvent) {
     // The splash flow: while the splash scene's container is built, its initializer loads "Loading".
     world.RegisterScene("Splash",
                         [this](Scene& s) { s.CreateGameObject("Splash").AddComponent<Recorder>(journal); });
-    engine::ScopedConnection flow = world.Scenes().SceneActivated().Add([this](Scene& s) {
+    engine::ScopedConnection flow = world.Scenes().SceneActivated().Connect([this](Scene& s) {
         if (s.Name() == "Splash") {
             world.Scenes().LoadScene("Loading");
         }
@@ -228,7 +229,7 @@ TEST_F(SceneTest, RecipesInstantiatedWhileBuildingWakeWithTheSceneAfterActivatio
         s.CreateGameObject("First");
         s.Manager().Instantiate(recipe);
     });
-    engine::ScopedConnection seen = world.Scenes().SceneActivated().Add([this](Scene& s) {
+    engine::ScopedConnection seen = world.Scenes().SceneActivated().Connect([this](Scene& s) {
         if (s.Name() == "Spawner") {
             journal.push_back("spawner activated");
         }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -49,8 +50,10 @@ TEST(SteadyFrame, RunsWithoutHeapAllocation) {
     });
     world.LoadScene("Steady");
     int hookCalls = 0;
+    std::vector<engine::ScopedConnection> hooks;
     for (std::size_t p = 0; p < engine::kFramePhaseCount; ++p) {
-        world.Player().AddFrameHook(static_cast<engine::FramePhase>(p), [&hookCalls] { ++hookCalls; });
+        hooks.push_back(
+            world.Player().AddFrameHook(static_cast<engine::FramePhase>(p), [&hookCalls] { ++hookCalls; }));
     }
     world.Step(5);  // warm-up: starts, first capacity growth
 

@@ -30,7 +30,7 @@ class HudView : public engine::Component, public engine::di::Injectable<HudView>
         data_ = &data;
         journal_.push_back(gameObject().Name() + ".Construct");
     }
-    engine::Event<> clicked;
+    engine::Sink<> Clicked() const { return clicked_; }
     DataContainer* data_ = nullptr;
     using InjectMethods = engine::di::Methods<&HudView::Construct>;
 
@@ -42,6 +42,7 @@ class HudView : public engine::Component, public engine::di::Injectable<HudView>
 
   private:
     Journal& journal_;
+    engine::Signal<> clicked_;
 };
 
 // A scene service that subscribes to a scene component and must unsubscribe before the component dies.
@@ -53,7 +54,7 @@ class HudController : public engine::di::IInitializable,
     HudController(HudView& view, Journal& journal) : view_(view), journal_(journal) {}
     void Initialize() override {
         journal_.push_back("HudController.Initialize");
-        connection_ = view_.clicked.Add([this] { ++clicks; });
+        connection_ = view_.Clicked().Connect([this] { ++clicks; });
     }
     void Tick() override { ++ticks; }
     void Dispose() override {
@@ -67,7 +68,7 @@ class HudController : public engine::di::IInitializable,
   private:
     HudView& view_;
     Journal& journal_;
-    engine::Connection connection_;
+    engine::ScopedConnection connection_;
 };
 
 class AppController : public engine::di::IInitializable, public engine::di::IDisposable {

@@ -37,7 +37,7 @@ TEST(SteadyFrame, TweensAndPointerEventsRunWithoutHeapAllocation) {
         rt.SetAnchoredPosition({static_cast<float>(i % 10) * 60.0f, static_cast<float>(i / 10) * 60.0f});
         images.push_back(&rt.gameObject().AddComponent<ui::Image>());
         connections.emplace_back(
-            rt.gameObject().AddComponent<ui::Button>().OnClick().Add([&clicks] { ++clicks; }));
+            rt.gameObject().AddComponent<ui::Button>().OnClick().Connect([&clicks] { ++clicks; }));
     }
     auto& sliderRect =
         static_cast<ui::RectTransform&>(ui::CreateUiObject("Slider", canvas.transform()).transform());
@@ -48,7 +48,7 @@ TEST(SteadyFrame, TweensAndPointerEventsRunWithoutHeapAllocation) {
     sliderRect.gameObject().AddComponent<ui::Image>();
     auto& slider = sliderRect.gameObject().AddComponent<ui::Slider>();
     float sliderValue = 0.0f;
-    connections.emplace_back(slider.OnValueChanged().Add([&sliderValue](float v) { sliderValue = v; }));
+    connections.emplace_back(slider.OnValueChanged().Connect([&sliderValue](float v) { sliderValue = v; }));
 
     // Long tweens, so none ends while counting: the steady state of a screen that animates.
     std::vector<float> values(200);

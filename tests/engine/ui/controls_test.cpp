@@ -35,7 +35,7 @@ class ControlsTest : public testing::UiWorld {
 TEST_F(ControlsTest, SliderClampsNormalizesAndReportsOnlyChanges) {
     Slider& slider = MakeSlider();
     std::vector<float> reported;
-    ScopedConnection c = slider.OnValueChanged().Add([&](float v) { reported.push_back(v); });
+    ScopedConnection c = slider.OnValueChanged().Connect([&](float v) { reported.push_back(v); });
     slider.SetMaxValue(20);
     slider.SetMinValue(10);
     EXPECT_FLOAT_EQ(slider.Value(), 10);  // re-clamped into the new range
@@ -79,7 +79,7 @@ TEST_F(ControlsTest, SliderFillAndHandleFollowTheValue) {
 TEST_F(ControlsTest, PressingAndDraggingTheSliderSetsItsValue) {
     Slider& slider = MakeSlider();
     std::vector<float> reported;
-    ScopedConnection c = slider.OnValueChanged().Add([&](float v) { reported.push_back(v); });
+    ScopedConnection c = slider.OnValueChanged().Connect([&](float v) { reported.push_back(v); });
     world.Touch(1, {150, 110}, TouchPhase::Began);  // a quarter along the track
     world.Step();
     EXPECT_NEAR(slider.Value(), 0.25f, 1e-4f);
@@ -124,7 +124,7 @@ TEST_F(ControlsTest, ToggleFlipsOnClickAndReportsChanges) {
     };
     Probe& toggle = MakeControl<Probe>(canvas->transform(), "Toggle", Rect(0, 0, 50, 50));
     std::vector<bool> reported;
-    ScopedConnection c = toggle.OnValueChanged().Add([&](bool on) { reported.push_back(on); });
+    ScopedConnection c = toggle.OnValueChanged().Connect([&](bool on) { reported.push_back(on); });
     world.Click({25, 25});
     EXPECT_TRUE(toggle.IsOn());
     world.Click({25, 25});
@@ -160,7 +160,7 @@ class ScrollRectTest : public ControlsTest {
         scroll->SetHorizontal(false);
         scroll->SetInertia(false);
         item = &MakeControl<Button>(*content, "Item", Rect(0, 500, 200, 100));
-        itemConnection = item->OnClick().Add([this] { ++itemClicks; });
+        itemConnection = item->OnClick().Connect([this] { ++itemClicks; });
     }
     void Drag(int finger, Vector2 from, Vector2 to) {
         world.Touch(finger, from, TouchPhase::Began);
@@ -177,7 +177,7 @@ class ScrollRectTest : public ControlsTest {
 TEST_F(ScrollRectTest, NormalizedPositionMapsTheContentRange) {
     EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 1.0f);  // at the top
     std::vector<Vector2> reported;
-    ScopedConnection c = scroll->OnValueChanged().Add([&](Vector2 v) { reported.push_back(v); });
+    ScopedConnection c = scroll->OnValueChanged().Connect([&](Vector2 v) { reported.push_back(v); });
     scroll->SetNormalizedPosition({0, 0});
     EXPECT_NEAR(content->AnchoredPosition().y, 400, 1e-3f);
     scroll->SetNormalizedPosition({0, 0.5f});

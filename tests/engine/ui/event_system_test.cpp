@@ -20,8 +20,8 @@ class EventSystemTest : public testing::UiWorld {
         canvas = &MakeCanvas("Root");
         a = &MakeControl<Button>(canvas->transform(), "A", Rect(0, 0, 100, 100));
         b = &MakeControl<Button>(canvas->transform(), "B", Rect(200, 0, 100, 100));
-        ca = a->OnClick().Add([this] { ++clicksA; });
-        cb = b->OnClick().Add([this] { ++clicksB; });
+        ca = a->OnClick().Connect([this] { ++clicksA; });
+        cb = b->OnClick().Connect([this] { ++clicksB; });
     }
 };
 
@@ -112,7 +112,7 @@ TEST_F(EventSystemTest, DisabledOrNonInteractableButtonsAreNotClickableButStillB
     Button& cover = MakeControl<Button>(canvas->transform(), "Cover", Rect(0, 0, 100, 100));
     cover.SetInteractable(false);
     int coverClicks = 0;
-    ScopedConnection cc = cover.OnClick().Add([&] { ++coverClicks; });
+    ScopedConnection cc = cover.OnClick().Connect([&] { ++coverClicks; });
     world.Click({50, 50});
     EXPECT_EQ(clicksA, 1);
     EXPECT_EQ(coverClicks, 0);

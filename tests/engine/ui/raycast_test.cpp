@@ -128,8 +128,8 @@ TEST_F(RaycastTest, DrawListAtRenderTimeSeesMovesMadeInThatFramesUpdate) {
     world.Step();  // the frame's hit test cache is built in its input phase
     image.gameObject().AddComponent<Slide>();
     std::vector<float> drawnX;
-    world.Player().AddFrameHook(FramePhase::Render,
-                                [&] { drawnX.push_back(events->System().Elements()[0].corners[0].x); });
+    const engine::ScopedConnection hook = world.Player().AddFrameHook(
+        FramePhase::Render, [&] { drawnX.push_back(events->System().Elements()[0].corners[0].x); });
     // A press and a release hit-test in the input phase of each frame, before Update moves the image.
     world.Touch(1, {900, 900}, TouchPhase::Began);
     world.Step();

@@ -26,8 +26,8 @@ class UserProfileTest : public ::testing::Test {
         container->Install<fw::profile::UserProfileInstaller>();
         container->Build();
         model = &container->Resolve<BaseUserProfileModel>();
-        model->OnWalletUpdated.Add([this] { ++walletEvents; });
-        model->OnInventoryUpdated.Add([this] { ++inventoryEvents; });
+        walletConnection = model->OnWalletUpdated().Connect([this] { ++walletEvents; });
+        inventoryConnection = model->OnInventoryUpdated().Connect([this] { ++inventoryEvents; });
     }
     fw::data::DataContainer& Data() { return container->Resolve<fw::data::DataContainer>(); }
 
@@ -36,6 +36,8 @@ class UserProfileTest : public ::testing::Test {
     BaseUserProfileModel* model = nullptr;
     int walletEvents = 0;
     int inventoryEvents = 0;
+    engine::ScopedConnection walletConnection;
+    engine::ScopedConnection inventoryConnection;
 };
 
 TEST_F(UserProfileTest, NewProfileOwnsOnlyTheDefaultItemAndWritesBothRecordsInOrder) {
@@ -110,7 +112,8 @@ TEST_F(UserProfileTest, AddItemHasNoLowerBoundAndResetWalletZeroesIt) {
 TEST_F(UserProfileTest, EquippingRaisesDataUpdatedAndReachesTheFileAtTheNextSave) {
     Start();
     const UserData* raised = nullptr;
-    model->OnDataUpdated.Add([&](UserData& data) { raised = &data; });
+    const engine::ScopedConnection onDataUpdated =
+        model->OnDataUpdated().Connect([&](UserData& data) { raised = &data; });
 
     model->SetCurrentItemId("drill_gold");
     model->EquipItem("hat", "cap");
@@ -138,7 +141,8 @@ TEST_F(UserProfileTest, BalancesSurviveARestartAndTwoModelsShareTheRecordsButNot
     Start();
     BaseUserProfileModel second(Data());
     int secondWalletEvents = 0;
-    second.OnWalletUpdated.Add([&] { ++secondWalletEvents; });
+    const engine::ScopedConnection onWalletUpdated2 =
+        second.OnWalletUpdated().Connect([&] { ++secondWalletEvents; });
 
     ASSERT_TRUE(second.TryUpdateWallet(Currencies::COINS, 0.1));
     ASSERT_TRUE(model->TryUpdateWallet(Currencies::COINS, 0.2));

@@ -63,14 +63,16 @@ class ScreenAnimatorTest : public ::testing::Test {
             animator->ComputeLengths();
         });
         world.LoadScene("Anim");
-        animator->onShow.Add([this] { events.push_back("show done"); });
-        animator->onHide.Add([this] { events.push_back("hide done"); });
+        showDone = animator->OnShow().Connect([this] { events.push_back("show done"); });
+        hideDone = animator->OnHide().Connect([this] { events.push_back("hide done"); });
     }
 
     platform::headless::TestWorld world{Frames(0.1)};
     fw::ui::ScreenAnimator* animator = nullptr;
     std::vector<engine::Animator*> animators;
     std::vector<std::string> events;
+    engine::ScopedConnection showDone;
+    engine::ScopedConnection hideDone;
 };
 
 TEST_F(ScreenAnimatorTest, LengthsAreTheLongestClipOfEachName) {

@@ -139,7 +139,8 @@ TEST_F(ManagedWindows, UpperPrefersTheEarliestOfEqualLayers) {
 
 TEST_F(ManagedWindows, DimmerCoversTheScreenWhileAnyWindowIsOpen) {
     int allClosed = 0;
-    manager->OnAllClosed().Add([&allClosed] { ++allClosed; });
+    const engine::ScopedConnection onAllClosed =
+        manager->OnAllClosed().Connect([&allClosed] { ++allClosed; });
     EXPECT_FALSE(Dimmer()->ActiveSelf());
 
     manager->Show<PlainWindow>();
@@ -158,7 +159,8 @@ TEST_F(ManagedWindows, DimmerCoversTheScreenWhileAnyWindowIsOpen) {
 
 TEST_F(ManagedWindows, AWindowShownAgainWhileOpenCountsOnce) {
     int allClosed = 0;
-    manager->OnAllClosed().Add([&allClosed] { ++allClosed; });
+    const engine::ScopedConnection onAllClosed2 =
+        manager->OnAllClosed().Connect([&allClosed] { ++allClosed; });
     manager->Show<PlainWindow>();
     manager->Show<PlainWindow>();  // e.g. a state entered twice shows its window twice
     EXPECT_EQ(manager->Count(), 1u);
@@ -273,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutsideTaps,
 
 TEST_F(ManagedWindows, EachShowingReactsToOneOutsideTapAtMost) {
     int taps = 0;
-    plain->OnOutsideTap().Add([&taps] { ++taps; });  // as set in the editor, ahead of the show's own
+    const engine::ScopedConnection onOutsideTap =
+        plain->OnOutsideTap().Connect([&taps] { ++taps; });  // as set in the editor, ahead of the show's own
     manager->Show<PlainWindow>();
     plain->DoOutsideTap();
     plain->DoOutsideTap();
@@ -300,11 +303,14 @@ TEST_F(ManagedWindows, MissingWindowTypeIsReported) {
 
 TEST_F(ManagedWindows, WindowEventsFireOnceAndAreDroppedAtClose) {
     std::vector<std::string> seen;
-    plain->OnShowed().Add([&seen] { seen.push_back("showed"); });
-    plain->OnClosed().Add([&seen] { seen.push_back("closed"); });
-    plain->OnResult().Add([&seen, this](const fw::ui::WindowResult& r) {
-        seen.push_back(r.Controller == plain ? "result from window" : "result from elsewhere");
-    });
+    const engine::ScopedConnection onShowed =
+        plain->OnShowed().Connect([&seen] { seen.push_back("showed"); });
+    const engine::ScopedConnection onClosed =
+        plain->OnClosed().Connect([&seen] { seen.push_back("closed"); });
+    const engine::ScopedConnection onResult =
+        plain->OnResult().Connect([&seen, this](const fw::ui::WindowResult& r) {
+            seen.push_back(r.Controller == plain ? "result from window" : "result from elsewhere");
+        });
     manager->Show<PlainWindow>();
     plain->SendResult();
     plain->Close();

@@ -21,10 +21,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -32,6 +32,7 @@ namespace detail {
 struct SignalStateBase {
     virtual ~SignalStateBase() = default;
     virtual void Remove(std::uint64_t id) = 0;
+    virtual bool Has(std::uint64_t id) const = 0;
 };
 }  // namespace detail
 
@@ -48,7 +49,11 @@ class Connection {
         state_.reset();
         id_ = 0;
     }
-    bool Connected() const { return id_ != 0 && !state_.expired(); }
+    // False once disconnected by any means: by hand, by owner token, by Clear, or with the signal.
+    bool Connected() const {
+        auto state = state_.lock();
+        return id_ != 0 && state && state->Has(id_);
+    }
 
   private:
     std::weak_ptr<detail::SignalStateBase> state_;
@@ -58,7 +63,7 @@ class Connection {
 class ScopedConnection {
   public:
     ScopedConnection() = default;
-    ScopedConnection(Connection c) : connection_(std::move(c)) {}  // NOLINT: implicit by design
+    explicit ScopedConnection(Connection c) : connection_(std::move(c)) {}
     ScopedConnection(ScopedConnection&& other) noexcept : connection_(std::exchange(other.connection_, {})) {}
     ScopedConnection& operator=(ScopedConnection&& other) noexcept {
         if (this != &other) {
@@ -92,47 +97,92 @@ struct SignalState final : SignalStateBase {
         const void* owner;
         std::function<void(Args...)> handler;
     };
-    // A deque keeps the handler being called in place while handlers are added during a raise; dead
-    // slots are only erased once no raise runs.
-    std::deque<Slot> slots;
+    // Handlers connected while a raise runs wait in `pending`, so `slots` never moves under the
+    // handler being called; dead slots (id 0) are only erased once no raise runs.
+    std::vector<Slot> slots;
+    std::vector<Slot> pending;
     std::uint64_t nextId = 1;
+    std::size_t dead = 0;  // slots killed since the last Settle, so a raise settles only when needed
     int raising = 0;
+    // Set when the signal dies during one of its raises: the state then frees itself once the
+    // outermost raise returns.
+    std::shared_ptr<SignalState> self;
 
     std::uint64_t Add(std::function<void(Args...)> handler, const void* owner) {
         const std::uint64_t id = nextId++;
-        slots.push_back(Slot{id, owner, std::move(handler)});
+        (raising > 0 ? pending : slots).push_back(Slot{id, owner, std::move(handler)});
         return id;
     }
     void Remove(std::uint64_t id) override {
-        for (auto& slot : slots) {
-            if (slot.id == id) {
-                slot.id = 0;
-                break;
+        KillIf([id](const Slot& slot) { return slot.id == id; });
+    }
+    bool Has(std::uint64_t id) const override {
+        for (const auto* list : {&slots, &pending}) {
+            for (const auto& slot : *list) {
+                if (slot.id == id) {
+                    return true;
+                }
             }
         }
-        CompactIfIdle();
+        return false;
     }
     void RemoveOwner(const void* owner) {
-        if (owner == nullptr) {
-            return;
+        if (owner != nullptr) {
+            KillIf([owner](const Slot& slot) { return slot.owner == owner; });
         }
-        for (auto& slot : slots) {
-            if (slot.owner == owner) {
-                slot.id = 0;
+    }
+    void RemoveAll() {
+        KillIf([](const Slot&) { return true; });
+    }
+    template <typename Pred>
+    void KillIf(Pred pred) {
+        for (auto* list : {&slots, &pending}) {
+            for (auto& slot : *list) {
+                if (slot.id != 0 && pred(slot)) {
+                    slot.id = 0;
+                    ++dead;
+                }
             }
         }
-        CompactIfIdle();
+        Settle();
     }
-    void CompactIfIdle() {
-        if (raising == 0) {
-            std::erase_if(slots, [](const Slot& slot) { return slot.id == 0; });
+    // Erases dead slots and admits the pending ones, unless a raise runs.
+    void Settle() {
+        if (raising > 0 || (dead == 0 && pending.empty())) {
+            return;
         }
+        dead = 0;
+        std::erase_if(slots, [](const Slot& slot) { return slot.id == 0; });
+        for (auto& slot : pending) {
+            if (slot.id != 0) {
+                slots.push_back(std::move(slot));
+            }
+        }
+        pending.clear();
+    }
+    // The outermost raise ends: a handler destroyed the signal (free the state, nothing runs on it
+    // any more), or handlers came and went during the raise.
+    void AfterRaise() {
+        if (self) {
+            std::shared_ptr<SignalState> last = std::move(self);
+            return;
+        }
+        Settle();
+    }
+    std::size_t LiveCount() const {
+        std::size_t n = 0;
+        for (const auto* list : {&slots, &pending}) {
+            for (const auto& slot : *list) {
+                n += slot.id != 0 ? 1 : 0;
+            }
+        }
+        return n;
     }
 };
 
 }  // namespace detail
 
-// The publisher's side. Keep it private and expose Sink().
+// The publisher's side. Keep it private and expose its Sink.
 template <typename... Args>
 class Signal {
   public:
@@ -142,39 +192,42 @@ class Signal {
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
     Signal(Signal&&) noexcept = default;
-    Signal& operator=(Signal&&) noexcept = default;
+    Signal& operator=(Signal&& other) noexcept {
+        if (this != &other) {
+            Orphan();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    ~Signal() { Orphan(); }
 
     // Calls every live handler in the order they were connected. Arguments are passed as lvalues, so
     // handlers taking by value get copies.
     void Raise(Args... args) const {
-        std::shared_ptr<State> keep = state_;  // a handler may destroy the signal's owner
-        State& s = *keep;
-        ++s.raising;
-        const std::size_t count = s.slots.size();
+        State* s = state_.get();
+        if (s == nullptr || s->slots.empty()) {
+            return;
+        }
+        ++s->raising;
+        const std::size_t count = s->slots.size();
         for (std::size_t i = 0; i < count; ++i) {
-            if (s.slots[i].id != 0) {
-                s.slots[i].handler(args...);
+            if (s->slots[i].id != 0) {
+                s->slots[i].handler(args...);
             }
         }
-        --s.raising;
-        s.CompactIfIdle();
+        if (--s->raising == 0 && (s->self || s->dead != 0 || !s->pending.empty())) {
+            s->AfterRaise();
+        }
     }
 
     // Disconnects every handler (the owner's reset, e.g. when a window is reused).
     void Clear() {
-        for (auto& slot : state_->slots) {
-            slot.id = 0;
+        if (state_) {
+            state_->RemoveAll();
         }
-        state_->CompactIfIdle();
     }
 
-    std::size_t HandlerCount() const {
-        std::size_t n = 0;
-        for (const auto& slot : state_->slots) {
-            n += slot.id != 0 ? 1 : 0;
-        }
-        return n;
-    }
+    std::size_t HandlerCount() const { return state_ ? state_->LiveCount() : 0; }
     bool Empty() const { return HandlerCount() == 0; }
 
     Sink<Args...> GetSink() const { return Sink<Args...>(state_); }
@@ -182,6 +235,16 @@ class Signal {
 
   private:
     using State = detail::SignalState<Args...>;
+
+    // Dying while raising must not free the slots the raise walks: the state keeps itself alive and
+    // the raise frees it once it has called the remaining handlers.
+    void Orphan() {
+        if (State* s = state_.get(); s != nullptr && s->raising > 0) {
+            s->self = std::move(state_);
+        }
+        state_.reset();
+    }
+
     std::shared_ptr<State> state_;
 };
 
@@ -194,7 +257,7 @@ class Sink {
     Sink() = default;
 
     // Connected until the returned connection is dropped.
-    ScopedConnection Connect(Handler handler) const {
+    [[nodiscard]] ScopedConnection Connect(Handler handler) const {
         return ScopedConnection(ConnectExplicit(std::move(handler)));
     }
 
@@ -213,6 +276,12 @@ class Sink {
         if (auto state = state_.lock()) {
             state->RemoveOwner(owner);
         }
+    }
+
+    // Live handlers; 0 once the signal is gone. Read-only, so a test can see who is still connected.
+    std::size_t HandlerCount() const {
+        auto state = state_.lock();
+        return state ? state->LiveCount() : 0;
     }
 
   private:

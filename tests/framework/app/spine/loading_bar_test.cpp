@@ -30,7 +30,7 @@ class LoadingBarTest : public ::testing::Test {
         });
         world.LoadScene("Loading");
         widget->Construct(tweens);
-        connection = widget->OnProgressBarFilled.Add([this] { ++filled; });
+        connection = widget->OnProgressBarFilled().Connect([this] { ++filled; });
     }
     void Animate(float seconds) {
         for (float t = 0.0f; t < seconds; t += 0.1f) {

@@ -74,7 +74,7 @@ TEST_F(SceneFlowTest, ReachesTheGameSceneOnlyAfterTheBarHasFilled) {
     ASSERT_NE(bar, nullptr);
     const engine::ui::Image* fill = bar->loadingFillImage.Get();
     bool filled = false;
-    engine::ScopedConnection filledConnection = bar->OnProgressBarFilled.Add([&] { filled = true; });
+    engine::ScopedConnection filledConnection = bar->OnProgressBarFilled().Connect([&] { filled = true; });
 
     // The game scene is loaded with activation held, and stays held while the bar animates.
     float lastFill = 0.0f;

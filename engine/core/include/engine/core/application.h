@@ -6,8 +6,8 @@
 // Ownership: the Player owns the one Application; it lives as long as the Player. The Prefs store it
 // holds is backed by "<persistent data folder>/prefs.json" (kept in memory only when the folder is unusable).
 
-#include <engine/event.h>
 #include <engine/math.h>
+#include <engine/signal.h>
 #include <engine/tasks/cancellation.h>
 
 #include <chrono>
@@ -101,10 +101,10 @@ class Application {
     bool QuitRequested() const { return quitRequested_; }
 
     // Raised after components got OnApplicationFocus / OnApplicationPause.
-    Event<bool>& FocusChanged() { return focusChanged_; }
-    Event<bool>& PauseChanged() { return pauseChanged_; }
+    Sink<bool> FocusChanged() { return focusChanged_; }
+    Sink<bool> PauseChanged() { return pauseChanged_; }
     // Raised once when the player shuts down, before scenes are unloaded.
-    Event<>& Quitting() { return quitting_; }
+    Sink<> Quitting() { return quitting_; }
 
     Prefs& GetPrefs() { return *prefs_; }
 
@@ -124,9 +124,9 @@ class Application {
     bool focused_ = true;
     bool paused_ = false;
     bool quitRequested_ = false;
-    Event<bool> focusChanged_;
-    Event<bool> pauseChanged_;
-    Event<> quitting_;
+    Signal<bool> focusChanged_;
+    Signal<bool> pauseChanged_;
+    Signal<> quitting_;
 };
 
 }  // namespace engine

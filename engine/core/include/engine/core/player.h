@@ -29,7 +29,7 @@
 #include <engine/core/input.h>
 #include <engine/core/scene.h>
 #include <engine/core/time.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 #include <engine/tasks/scheduler.h>
 
 #include <array>
@@ -54,8 +54,6 @@ std::string_view ToString(FramePhase phase);
 
 class Player final : private BackendEvents {
   public:
-    using HookId = std::uint64_t;
-
     explicit Player(Backend& backend, ApplicationSettings settings = {});
     ~Player();
     Player(const Player&) = delete;
@@ -79,13 +77,13 @@ class Player final : private BackendEvents {
     const ScreenInfo& Screen() const { return backend_.Screen(); }
     const DeviceInfo& Device() const { return backend_.Device(); }
 
-    // Calls `hook` once per frame at `phase` (per fixed step for FixedUpdate). A hook added while its
-    // phase runs is first called on the next frame. Removing is safe from inside any hook.
-    HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
-    bool RemoveFrameHook(HookId id);
+    // Calls `hook` once per frame at `phase` (per fixed step for FixedUpdate) until the returned
+    // connection is dropped. A hook added while its phase runs is first called on the next frame.
+    // Disconnecting is safe from inside any hook. A hook that throws is logged; the others still run.
+    [[nodiscard]] ScopedConnection AddFrameHook(FramePhase phase, std::function<void()> hook);
 
     // Raised once, after every scene was unloaded at shutdown.
-    Event<>& Stopped() { return stopped_; }
+    Sink<> Stopped() { return stopped_; }
 
   private:
     void OnFocusChanged(bool hasFocus) override;
@@ -96,26 +94,17 @@ class Player final : private BackendEvents {
     void UpdateTime();
     void RunFixedSteps();
 
-    struct Hook {
-        HookId id;
-        std::function<void()> fn;
-        bool fresh;  // added while its phase ran: first called next time
-    };
-
     Backend& backend_;
     Application application_;
     Time time_;
     Input input_;
     MainThreadScheduler scheduler_;
     SceneManager scenes_;
-    std::array<std::vector<Hook>, kFramePhaseCount> hooks_;
-    std::array<int, kFramePhaseCount> hooksRunning_{};
-    std::array<bool, kFramePhaseCount> hooksDirty_{};
-    HookId nextHookId_ = 1;
+    std::array<Signal<>, kFramePhaseCount> hooks_;
     double startClock_ = 0.0;
     double lastClock_ = 0.0;
     bool shutDown_ = false;
-    Event<> stopped_;
+    Signal<> stopped_;
 };
 
 }  // namespace engine

@@ -28,7 +28,7 @@
 
 #include <engine/core/game_object.h>
 #include <engine/core/world_state.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 #include <engine/tasks/cancellation.h>
 
 #include <any>
@@ -134,7 +134,7 @@ class AsyncOperation {
     void SetAllowSceneActivation(bool allow) { allowActivation_ = allow; }
 
     // Raised once, when the operation is done (also when it failed).
-    Event<AsyncOperation&>& Completed() { return completed_; }
+    Sink<AsyncOperation&> Completed() { return completed_; }
     // Calls `handler` when done; at once if it already is.
     void OnCompleted(std::function<void(AsyncOperation&)> handler);
 
@@ -149,7 +149,7 @@ class AsyncOperation {
     bool done_ = false;
     bool allowActivation_ = true;
     int framesRun_ = 0;
-    Event<AsyncOperation&> completed_;
+    Signal<AsyncOperation&> completed_;
 };
 
 class SceneLoadOperation final : public AsyncOperation {
@@ -178,7 +178,6 @@ class SceneUnloadOperation final : public AsyncOperation {
 
 class SceneManager {
   public:
-    using HookId = std::uint64_t;
     using InstantiateHook = std::function<void(GameObject& root)>;
 
     explicit SceneManager(Player& owner);
@@ -228,8 +227,8 @@ class SceneManager {
     // none is loaded), then the instantiate hooks, then the life cycle. Returns the recipe's object.
     GameObject& Instantiate(const Recipe& recipe, Transform* parent = nullptr);
     GameObject& Instantiate(const Recipe& recipe, Scene& scene);
-    HookId AddInstantiateHook(InstantiateHook hook);
-    void RemoveInstantiateHook(HookId id);
+    // Runs `hook` on the root of every later Instantiate until the returned connection is dropped.
+    [[nodiscard]] ScopedConnection AddInstantiateHook(InstantiateHook hook);
     // Marks for destruction at the end of the frame (OnDisable, OnDestroy, then release). Repeated calls
     // do nothing. Destroying a Transform destroys its object.
     void Destroy(GameObject& object);
@@ -244,10 +243,10 @@ class SceneManager {
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
 
     // ---- events (see the order at the top of this file) ----
-    Event<Scene&>& SceneActivated() { return sceneActivated_; }
-    Event<Scene&>& SceneLoaded() { return sceneLoaded_; }
-    Event<Scene&>& SceneUnloading() { return sceneUnloading_; }
-    Event<Scene&>& SceneUnloaded() { return sceneUnloaded_; }
+    Sink<Scene&> SceneActivated() { return sceneActivated_; }
+    Sink<Scene&> SceneLoaded() { return sceneLoaded_; }
+    Sink<Scene&> SceneUnloading() { return sceneUnloading_; }
+    Sink<Scene&> SceneUnloaded() { return sceneUnloaded_; }
 
     // Components enabled on active objects right now (those that receive frame calls).
     std::size_t EnabledComponentCount() const { return frameList_.size() - frameHoles_; }
@@ -341,17 +340,12 @@ class SceneManager {
     std::vector<std::unique_ptr<Component>> freedComponents_;
     std::vector<std::unique_ptr<Scene>> freedScenes_;
 
-    struct Hook {
-        HookId id;
-        InstantiateHook fn;
-    };
-    std::vector<Hook> instantiateHooks_;
-    HookId nextHookId_ = 1;
+    Signal<GameObject&> instantiateHooks_;
 
-    Event<Scene&> sceneActivated_;
-    Event<Scene&> sceneLoaded_;
-    Event<Scene&> sceneUnloading_;
-    Event<Scene&> sceneUnloaded_;
+    Signal<Scene&> sceneActivated_;
+    Signal<Scene&> sceneLoaded_;
+    Signal<Scene&> sceneUnloading_;
+    Signal<Scene&> sceneUnloaded_;
 };
 
 // Shorthands that reach the object's own SceneManager.

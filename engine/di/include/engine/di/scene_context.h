@@ -230,9 +230,8 @@ class ProjectContext {
     std::vector<SceneEntry> scenes_;
     // Disposed scene containers wait here until the frame ends: a tick may be running inside one.
     std::vector<std::unique_ptr<Container>> retired_;
+    // Scene events, the instantiate hook and the frame hooks.
     std::vector<ScopedConnection> connections_;
-    std::vector<Player::HookId> frameHooks_;
-    SceneManager::HookId instantiateHook_ = 0;
 };
 
 }  // namespace engine::di

@@ -22,8 +22,8 @@
 #include <utility>
 #include <variant>
 
-#include "engine/event.h"
 #include "engine/math.h"
+#include "engine/signal.h"
 #include "engine/tween/ease.h"
 
 namespace engine {
@@ -256,7 +256,7 @@ class TweenManager {
 
     std::shared_ptr<detail::TweenPool> pool_;
     Player* player_ = nullptr;
-    std::uint64_t hook_ = 0;
+    ScopedConnection hook_;
     ScopedConnection stopped_;
 };
 

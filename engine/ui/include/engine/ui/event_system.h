@@ -19,7 +19,7 @@
 #include <engine/core/input.h>
 #include <engine/core/object.h>
 #include <engine/core/player.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 #include <engine/ui/pointer_events.h>
 #include <engine/ui/ui_system.h>
 
@@ -82,8 +82,8 @@ class EventSystem {
 
     std::shared_ptr<UiSystem> system_;
     Player* player_ = nullptr;
-    Player::HookId hook_ = 0;
-    Player::HookId renderHook_ = 0;
+    ScopedConnection hook_;
+    ScopedConnection renderHook_;
     ScopedConnection stopped_;
     std::array<Pointer, Input::kMaxTouches> pointers_{};
     std::vector<RaycastResult> hits_;

@@ -11,8 +11,8 @@
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>
-#include <engine/event.h>
 #include <engine/math.h>
+#include <engine/signal.h>
 #include <engine/ui/pointer_events.h>
 
 #include <cstdint>
@@ -64,7 +64,7 @@ class ScrollRect : public Component,
     bool IsDragging() const { return dragging_; }
 
     // Raised with NormalizedPosition() whenever the content moved.
-    Event<Vector2>& OnValueChanged() { return onValueChanged_; }
+    Sink<Vector2> OnValueChanged() { return onValueChanged_; }
 
     void OnInitializePotentialDrag(PointerEventData& data) override;
     void OnBeginDrag(PointerEventData& data) override;
@@ -94,7 +94,7 @@ class ScrollRect : public Component,
     Vector2 contentStart_{};
     Vector2 previousPosition_{};
     Vector2 velocity_{};
-    Event<Vector2> onValueChanged_;
+    Signal<Vector2> onValueChanged_;
 };
 
 }  // namespace engine::ui

@@ -14,8 +14,8 @@
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>
-#include <engine/event.h>
 #include <engine/math.h>
+#include <engine/signal.h>
 #include <engine/ui/pointer_events.h>
 
 #include <cstdint>
@@ -74,14 +74,14 @@ class Button : public Selectable, public IPointerClickHandler {
     Button() = default;
 
     // Raised on a click (pointer down and up on this button) while it is interactable.
-    Event<>& OnClick() { return onClick_; }
+    Sink<> OnClick() { return onClick_; }
     // Raises OnClick as a click would (when interactable); for scripted players and tests.
     void Press();
 
     void OnPointerClick(PointerEventData& data) override;
 
   private:
-    Event<> onClick_;
+    Signal<> onClick_;
 };
 
 class Toggle : public Selectable, public IPointerClickHandler {
@@ -92,7 +92,7 @@ class Toggle : public Selectable, public IPointerClickHandler {
     // Stores the value; raises OnValueChanged (after OnIsOnChanged) when it changed.
     void SetIsOn(bool on);
     void SetIsOnWithoutNotify(bool on);
-    Event<bool>& OnValueChanged() { return onValueChanged_; }
+    Sink<bool> OnValueChanged() { return onValueChanged_; }
 
     // A click flips the value.
     void OnPointerClick(PointerEventData& data) override;
@@ -103,7 +103,7 @@ class Toggle : public Selectable, public IPointerClickHandler {
 
   private:
     bool isOn_ = false;
-    Event<bool> onValueChanged_;
+    Signal<bool> onValueChanged_;
 };
 
 enum class SliderDirection : std::uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
@@ -131,7 +131,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
     // Position of the value in the range, 0..1 (0 when the range is empty).
     float NormalizedValue() const;
     void SetNormalizedValue(float normalized);  // clamped to [0, 1]
-    Event<float>& OnValueChanged() { return onValueChanged_; }
+    Sink<float> OnValueChanged() { return onValueChanged_; }
 
     RectTransform* FillRect() const { return fillRect_.Get(); }
     void SetFillRect(RectTransform* rect);
@@ -158,7 +158,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
     WeakRef<RectTransform> fillRect_;
     WeakRef<RectTransform> handleRect_;
     Vector2 grabOffset_{};  // where on the handle it was grabbed, so it does not jump
-    Event<float> onValueChanged_;
+    Signal<float> onValueChanged_;
 };
 
 }  // namespace engine::ui

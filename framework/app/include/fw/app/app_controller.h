@@ -9,7 +9,7 @@
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
 #include <engine/di/scene_context.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 
 namespace fw::app {
 
@@ -27,7 +27,7 @@ class AppController final : public engine::di::IInitializable, public engine::di
   private:
     MonoEventsBroadcaster* monoEventsBroadcaster_;
     data::DataContainer* dataContainer_;
-    engine::Connection focusConnection_;
+    engine::ScopedConnection focusConnection_;
 };
 
 // Optional scene component: saves when the application loses focus and when it is destroyed.

@@ -4,7 +4,7 @@
 
 #include <engine/core/component.h>
 #include <engine/di/roles.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 
 namespace fw::app {
 
@@ -12,14 +12,18 @@ namespace fw::app {
 class MonoEventsBroadcaster : public engine::Component {
   public:
     // True when the application gains focus.
-    engine::Event<bool> ApplicationFocus;
+    engine::Sink<bool> ApplicationFocus() const { return applicationFocus_; }
     // True when the application is paused.
-    engine::Event<bool> ApplicationPause;
+    engine::Sink<bool> ApplicationPause() const { return applicationPause_; }
 
   protected:
     void Awake() override;
-    void OnApplicationFocus(bool hasFocus) override { ApplicationFocus.Raise(hasFocus); }
-    void OnApplicationPause(bool paused) override { ApplicationPause.Raise(paused); }
+    void OnApplicationFocus(bool hasFocus) override { applicationFocus_.Raise(hasFocus); }
+    void OnApplicationPause(bool paused) override { applicationPause_.Raise(paused); }
+
+  private:
+    engine::Signal<bool> applicationFocus_;
+    engine::Signal<bool> applicationPause_;
 };
 
 // Marks its object to survive scene loads as soon as it exists.
@@ -34,15 +38,21 @@ class FrameEventsBroadcaster final : public engine::di::ITickable,
                                      public engine::di::IFixedTickable,
                                      public engine::di::IDisposable {
   public:
-    engine::Event<> OnTick;
-    engine::Event<> OnLateTick;
-    engine::Event<> OnFixedTick;
-    engine::Event<> OnDispose;
+    engine::Sink<> OnTick() const { return tick_; }
+    engine::Sink<> OnLateTick() const { return lateTick_; }
+    engine::Sink<> OnFixedTick() const { return fixedTick_; }
+    engine::Sink<> OnDispose() const { return dispose_; }
 
-    void Tick() override { OnTick.Raise(); }
-    void LateTick() override { OnLateTick.Raise(); }
-    void FixedTick() override { OnFixedTick.Raise(); }
-    void Dispose() override { OnDispose.Raise(); }
+    void Tick() override { tick_.Raise(); }
+    void LateTick() override { lateTick_.Raise(); }
+    void FixedTick() override { fixedTick_.Raise(); }
+    void Dispose() override { dispose_.Raise(); }
+
+  private:
+    engine::Signal<> tick_;
+    engine::Signal<> lateTick_;
+    engine::Signal<> fixedTick_;
+    engine::Signal<> dispose_;
 };
 
 }  // namespace fw::app

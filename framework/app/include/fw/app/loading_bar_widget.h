@@ -6,7 +6,7 @@
 #include <engine/core/object.h>
 #include <engine/di/container.h>
 #include <engine/di/scene_context.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 #include <engine/tween/tween.h>
 #include <engine/ui/graphic.h>
 
@@ -20,7 +20,7 @@ class LoadingBarWidget : public engine::Component, public engine::di::Injectable
     float fillingAnimationDuration = 0.5f;
     engine::WeakRef<engine::ui::Image> loadingFillImage;
     // Raised when an animation toward 1 or more has run to its end.
-    engine::Event<> OnProgressBarFilled;
+    engine::Sink<> OnProgressBarFilled() const { return progressBarFilled_; }
 
     void Construct(engine::TweenManager& tweens) { tweens_ = &tweens; }
     using InjectMethods = engine::di::Methods<&LoadingBarWidget::Construct>;
@@ -34,6 +34,7 @@ class LoadingBarWidget : public engine::Component, public engine::di::Injectable
 
   private:
     engine::TweenManager* tweens_ = nullptr;
+    engine::Signal<> progressBarFilled_;
 };
 
 }  // namespace fw::app

@@ -6,7 +6,7 @@
 
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 #include <engine/tasks/task.h>
 
 #include <memory>
@@ -55,7 +55,7 @@ class LoadingSceneIniter final : public BaseSceneIniter, public engine::di::IDis
     void UnloadCurrentScene();
 
     LoadingBarWidget* loadingBar_;
-    engine::Connection filledConnection_;
+    engine::ScopedConnection filledConnection_;
     engine::Task<std::shared_ptr<engine::SceneLoadOperation>> _loadSceneAsync;
     engine::Task<void> flow_;
 };

@@ -5,9 +5,10 @@
 // IGameEvents, IGameObservable and itself in the container that holds the level controllers and the
 // listening screens. Raising with no listener does nothing. Ownership: the container owns the hub; a
 // listener stays subscribed until it unsubscribes, so it must do so (in its dispose hook) before it dies.
+// Only the hub raises its signals (through IGameObservable); others connect through the sinks.
 
 #include <engine/di/container.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 
 namespace fw::levels {
 
@@ -40,23 +41,28 @@ class GameObservable final : public IGameEvents, public IGameObservable {
   public:
     void SubscribeGameEvents(IGameEventsListener& listener) override {
         // The listener is the owner token, so unsubscribing needs no stored connections.
-        OnLevelCompleted.Add([&listener] { listener.LevelCompleted(); }, &listener);
-        OnLevelFailed.Add([&listener] { listener.LevelFailed(); }, &listener);
-        OnStageCompleted.Add([&listener] { listener.StageCompleted(); }, &listener);
+        OnLevelCompleted().ConnectExplicit([&listener] { listener.LevelCompleted(); }, &listener);
+        OnLevelFailed().ConnectExplicit([&listener] { listener.LevelFailed(); }, &listener);
+        OnStageCompleted().ConnectExplicit([&listener] { listener.StageCompleted(); }, &listener);
     }
     void UnsubscribeGameEvents(IGameEventsListener& listener) override {
-        OnLevelCompleted.RemoveOwner(&listener);
-        OnLevelFailed.RemoveOwner(&listener);
-        OnStageCompleted.RemoveOwner(&listener);
+        OnLevelCompleted().DisconnectOwner(&listener);
+        OnLevelFailed().DisconnectOwner(&listener);
+        OnStageCompleted().DisconnectOwner(&listener);
     }
 
-    void FireCompleted() override { OnLevelCompleted.Raise(); }
-    void FireFailed() override { OnLevelFailed.Raise(); }
-    void FireStageCompleted() override { OnStageCompleted.Raise(); }
+    void FireCompleted() override { levelCompleted_.Raise(); }
+    void FireFailed() override { levelFailed_.Raise(); }
+    void FireStageCompleted() override { stageCompleted_.Raise(); }
 
-    engine::Event<> OnLevelCompleted;
-    engine::Event<> OnLevelFailed;
-    engine::Event<> OnStageCompleted;
+    engine::Sink<> OnLevelCompleted() const { return levelCompleted_; }
+    engine::Sink<> OnLevelFailed() const { return levelFailed_; }
+    engine::Sink<> OnStageCompleted() const { return stageCompleted_; }
+
+  private:
+    engine::Signal<> levelCompleted_;
+    engine::Signal<> levelFailed_;
+    engine::Signal<> stageCompleted_;
 };
 
 // Binds one GameObservable single to IGameEvents, IGameObservable and itself.

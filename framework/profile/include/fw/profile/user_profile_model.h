@@ -15,7 +15,7 @@
 
 #include <engine/di/container.h>
 #include <engine/di/installer.h>
-#include <engine/event.h>
+#include <engine/signal.h>
 
 #include <string>
 #include <string_view>
@@ -54,12 +54,19 @@ class BaseUserProfileModel {
     // Sets the balance to 0 (creating the currency) and raises OnWalletUpdated.
     void ResetWallet(std::string_view currency);
 
-    engine::Event<UserData&> OnDataUpdated;
-    engine::Event<UserStats&> OnStatsUpdated;  // no operation of the base model raises it
-    engine::Event<> OnInventoryUpdated;
-    engine::Event<> OnWalletUpdated;
+    engine::Sink<UserData&> OnDataUpdated() const { return dataUpdated_; }
+    // No operation of the base model raises it.
+    engine::Sink<UserStats&> OnStatsUpdated() const { return statsUpdated_; }
+    engine::Sink<> OnInventoryUpdated() const { return inventoryUpdated_; }
+    engine::Sink<> OnWalletUpdated() const { return walletUpdated_; }
 
   protected:
+    // Protected, so a model that extends the base can raise them too.
+    engine::Signal<UserData&> dataUpdated_;
+    engine::Signal<UserStats&> statsUpdated_;
+    engine::Signal<> inventoryUpdated_;
+    engine::Signal<> walletUpdated_;
+
     UserInventory& Inventory() const { return _dataContainer->GetData<UserInventory>(); }
     UserData& Data() const { return _dataContainer->GetData<UserData>(); }
 

@@ -13,8 +13,8 @@
 
 #include <engine/core/component.h>
 #include <engine/core/object.h>
-#include <engine/event.h>
 #include <engine/render/animator.h>
+#include <engine/signal.h>
 #include <engine/tasks/task.h>
 
 #include <memory>
@@ -24,9 +24,9 @@
 namespace fw::ui {
 
 // Raised when a show animation has finished.
-class ShowAnimationDone : public engine::Event<> {};
+using ShowAnimationDone = engine::Sink<>;
 // Raised when a hide animation has finished.
-class HideAnimationDone : public engine::Event<> {};
+using HideAnimationDone = engine::Sink<>;
 
 class ScreenAnimator : public engine::Component {
   public:
@@ -39,8 +39,8 @@ class ScreenAnimator : public engine::Component {
     // Seconds the show and hide animations take; ComputeLengths fills them from the clips.
     float showLength = 0.0f;
     float hideLength = 0.0f;
-    ShowAnimationDone onShow;
-    HideAnimationDone onHide;
+    ShowAnimationDone OnShow() const { return onShow_; }
+    HideAnimationDone OnHide() const { return onHide_; }
 
     engine::Task<void> AnimateShow();
     engine::Task<void> AnimateHide();
@@ -54,6 +54,10 @@ class ScreenAnimator : public engine::Component {
 
   private:
     engine::Task<void> InnerSetTrigger(std::string_view triggerName, float delay, bool show);
+    static engine::Task<void> WaitThenRaise(engine::WeakRef<ScreenAnimator> self, double delay, bool show);
+
+    engine::Signal<> onShow_;
+    engine::Signal<> onHide_;
 };
 
 // A command that animates a screen; executed any number of times.

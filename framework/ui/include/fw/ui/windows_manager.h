@@ -22,9 +22,9 @@
 #include <engine/core/object.h>
 #include <engine/core/scene.h>
 #include <engine/di/scene_context.h>
-#include <engine/event.h>
 #include <engine/log.h>
 #include <engine/math.h>
+#include <engine/signal.h>
 #include <engine/ui/pointer_events.h>
 
 #include <any>
@@ -73,8 +73,8 @@ class IWindowController {
     virtual bool OverrideSorting() const = 0;
     virtual void SetOverrideSorting(bool value) = 0;
     virtual void SetCloseCondition(std::function<bool()> condition) = 0;
-    virtual engine::Event<>& OnClosed() = 0;
-    virtual engine::Event<>& OnShowed() = 0;
+    virtual engine::Sink<> OnClosed() = 0;
+    virtual engine::Sink<> OnShowed() = 0;
     virtual void Show(const WindowParams& params) = 0;
     virtual void Close() = 0;
     virtual void DoOutsideTap() = 0;
@@ -124,10 +124,10 @@ class WindowController : public engine::Component, public managers::IWindowContr
     bool LockInteractable() const override { return false; }
 
     // Raised by a tap outside the UI while the window is on top (set in the editor or by code).
-    engine::Event<>& OnOutsideTap() { return onOutsideTap_; }
-    engine::Event<>& OnClosed() override { return onClosed_; }
-    engine::Event<const WindowResult&>& OnResult() { return onResult_; }
-    engine::Event<>& OnShowed() override { return onShowed_; }
+    engine::Sink<> OnOutsideTap() { return onOutsideTap_; }
+    engine::Sink<> OnClosed() override { return onClosed_; }
+    engine::Sink<const WindowResult&> OnResult() { return onResult_; }
+    engine::Sink<> OnShowed() override { return onShowed_; }
     // Checked every frame while the window is shown; true closes it.
     void SetCloseCondition(std::function<bool()> condition) override {
         closeCondition_ = std::move(condition);
@@ -161,10 +161,10 @@ class WindowController : public engine::Component, public managers::IWindowContr
     WindowsManager* manager_ = nullptr;
     bool isClosed_ = false;
     bool isShowed_ = false;
-    engine::Event<> onOutsideTap_;
-    engine::Event<> onClosed_;
-    engine::Event<const WindowResult&> onResult_;
-    engine::Event<> onShowed_;
+    engine::Signal<> onOutsideTap_;
+    engine::Signal<> onClosed_;
+    engine::Signal<const WindowResult&> onResult_;
+    engine::Signal<> onShowed_;
     std::function<bool()> closeCondition_;
 };
 
@@ -254,7 +254,7 @@ class WindowsManager : public engine::Component, public engine::di::Injectable<W
     void RemoveView(WindowController& window);
 
     // Raised when the last open window has closed.
-    engine::Event<>& OnAllClosed() { return onAllClosed_; }
+    engine::Sink<> OnAllClosed() { return onAllClosed_; }
     // The open window with the highest layer (the earliest of equals); null when none is open.
     WindowController* Upper() const;
     std::size_t Count() const;
@@ -311,7 +311,7 @@ class WindowsManager : public engine::Component, public engine::di::Injectable<W
     bool fadeScreen_ = false;
     engine::Color fadeColor_ = engine::Color::Black();
     bool outsideTap_ = false;
-    engine::Event<> onAllClosed_;
+    engine::Signal<> onAllClosed_;
     std::vector<engine::ui::RaycastResult> hits_;
 };
 
