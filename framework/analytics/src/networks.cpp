@@ -193,7 +193,7 @@ FacebookAnalyticsNetwork::~FacebookAnalyticsNetwork() {
 void FacebookAnalyticsNetwork::Init() {
     Activate();
     if (broadcaster_ != nullptr && !pauseConnection_.Connected()) {
-        pauseConnection_ = broadcaster_->ApplicationPause.Add([this](bool paused) {
+        pauseConnection_ = broadcaster_->ApplicationPause().Connect([this](bool paused) {
             if (!paused) {
                 Activate();
             }

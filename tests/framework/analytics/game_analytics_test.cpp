@@ -139,7 +139,7 @@ TEST_F(GameAnalyticsTest, TrackedWalletChangesReportTheSignedAmountAndRaiseOnlyT
     auto& tracked = Get<TrackedUserProfileModel>();
     int baseEvents = 0;
     int trackedEvents = 0;
-    auto baseConnection = tracked.BaseUserProfileModel::OnWalletUpdated.Add([&] { ++baseEvents; });
+    auto baseConnection = tracked.BaseUserProfileModel::OnWalletUpdated().Connect([&] { ++baseEvents; });
     auto trackedConnection = tracked.OnWalletUpdated().Connect([&] { ++trackedEvents; });
 
     tracked.TryUpdateWallet("coins", 50, CurrencySources::LEVEL_PASSED);

@@ -31,8 +31,8 @@
 #include <engine/core/application.h>
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
-#include <engine/event.h>
 #include <engine/net/web_client.h>
+#include <engine/signal.h>
 #include <engine/tasks/cancellation.h>
 
 #include <memory>
@@ -157,7 +157,7 @@ class FacebookAnalyticsNetwork final : public IAnalyticsNetwork {
     std::unique_ptr<sdk::social::SocialSdk> sdk_;
     EventBuffer buffer_;
     EventFlusher flusher_;
-    engine::Connection pauseConnection_;
+    engine::ScopedConnection pauseConnection_;
     std::vector<sdk::social::Param> scratch_;
 };
 
