@@ -8,7 +8,7 @@ GdprController::GdprController(GdprModel& model, WWWTask& request, const GdprLin
     : model_(model), request_(request), links_(links) {}
 
 void GdprController::Initialize() {
-    accepted_ = model_.PrivacyPolicyAcceptedRaised().ConnectExplicit(
+    accepted_ = model_.PrivacyPolicyAcceptedRaised().Connect(
         [this](bool ads, bool analytics) { OnPolicyAccepted(ads, analytics); });
     adsChanged_ = model_.ShareAdvertisementDataChanged().Connect(
         [this](bool value) { shareAdsValueSet_.Raise(value); });

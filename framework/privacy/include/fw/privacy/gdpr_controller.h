@@ -52,7 +52,7 @@ class GdprController final : public engine::di::IInitializable, public engine::d
     const GdprLinksSettings& links_;
     std::optional<engine::Task<bool>> showGdprDialog_;
     std::optional<engine::Task<void>> userZoneRequest_;
-    engine::Connection accepted_;
+    engine::ScopedConnection accepted_;
     engine::ScopedConnection adsChanged_;
     engine::ScopedConnection analyticsChanged_;
     engine::Signal<> privacyPolicyAccepted_;
