@@ -14,7 +14,7 @@ namespace {
 // A mover whose covered share of the distance the test sets.
 class ScriptedMover final : public IMover {
   public:
-    engine::Event<>& EndDistanceAction() override { return end_; }
+    engine::Sink<> EndDistanceAction() override { return end_; }
     void Init(const MoverConfig&, engine::Transform&) override {}
     void SetSpeed(float) override {}
     void Stop() override {}
@@ -27,7 +27,7 @@ class ScriptedMover final : public IMover {
     float distance = 0;
 
   private:
-    engine::Event<> end_;
+    engine::Signal<> end_;
 };
 
 class ScriptedCore final : public ICoreGameplay {
