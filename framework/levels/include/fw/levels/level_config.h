@@ -104,7 +104,13 @@ class AbstractLevelContainer {
     }
     // True for an empty slot; a container may also treat placeholder entries as empty.
     virtual bool IsConfigEmpty(const ConfigPtr& config) const { return config == nullptr; }
-    std::size_t LevelsCount() const { return CleanLevels().size(); }
+    std::size_t LevelsCount() const {
+        std::size_t count = 0;
+        for (const ConfigPtr& config : levels) {
+            count += IsConfigEmpty(config) ? 0 : 1;
+        }
+        return count;
+    }
 
     template <class V>
     void Fields(V& v) {
