@@ -61,9 +61,9 @@ TEST_F(CollectorUploadTest, TrackedEventsReachTheCollectorInBatches) {
     for (int i = 0; i < 10; ++i) {
         Sink().Track("tap", EventParameters{{"i", std::int32_t{i}}});
     }
-    ASSERT_TRUE(RunUntil([&] { return Received("tap") == 10; }));
+    // The collector records a batch before its answer reaches the client: wait for both.
+    ASSERT_TRUE(RunUntil([&] { return Received("tap") == 10 && CollectorQueue().Empty(); }));
     EXPECT_EQ(Received("session_start"), 1u);
-    EXPECT_TRUE(CollectorQueue().Empty());
     EXPECT_EQ(collector.EventDuplicates(), 0);
     EXPECT_GE(collector.EventBatches(), 3);
 }
@@ -77,7 +77,8 @@ TEST_F(CollectorUploadTest, ACollectorThatFailsOrAnswersMalformedGetsEveryEventO
         for (int i = 0; i < 3; ++i) {
             Sink().Track(name);
         }
-        ASSERT_TRUE(RunUntil([&] { return collector.EventBatches() >= 3; }));
+        const int batches = collector.EventBatches();
+        ASSERT_TRUE(RunUntil([&] { return collector.EventBatches() >= batches + 3; }));
         EXPECT_FALSE(CollectorQueue().Empty());
         collector.SetEventsMode(servers::FaultMode::Normal);
         ASSERT_TRUE(RunUntil([&] { return CollectorQueue().Empty(); }));
