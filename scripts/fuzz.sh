@@ -26,7 +26,7 @@ while read -r name corpus; do
     # New inputs go to a scratch folder: the seeds in the tree stay as they are.
     mkdir -p "$work/$name"
     if "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-        -print_final_stats=1 -artifact_prefix="$findings/$name-" "$work/$name" "$corpus" > "$work/$name.log" 2>&1; then
+        -print_final_stats=1 -artifact_prefix="$findings/$name-" "$work/$name" "$corpus" < /dev/null > "$work/$name.log" 2>&1; then
         passed=$((passed + 1))
         echo "fuzz $name: passed, $(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$work/$name.log" | grep -oE '[0-9]+$') runs in ${seconds} s"
     else

@@ -125,9 +125,9 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {
 // ---- SceneManager: registry and loading --------------------------------------------------------
 
 SceneManager::SceneManager(Player& owner)
-    : owner_(&owner),
-      world_(*this),
-      survivors_(new Scene(*this, "DontDestroyOnLoad", nullptr, nextHandle_++)) {
+    : owner_(&owner), world_(*this) {
+    // In the body: nextHandle_ is declared after survivors_, so an initialiser would read it unset.
+    survivors_.reset(new Scene(*this, "DontDestroyOnLoad", nullptr, nextHandle_++));
     frameList_.reserve(1024);
     startQueue_.reserve(256);
     pendingDestroy_.reserve(64);
