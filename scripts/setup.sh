@@ -11,6 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     libbullet-dev
+    rapidjson-dev
     fonts-dejavu-core xvfb xauth
     clang libclang-rt-14-dev
 )

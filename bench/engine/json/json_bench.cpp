@@ -1,7 +1,11 @@
-// Parse + merge of a save file of about 2 KB (target: at most 30 us), and writing it.
+// Parse + merge of a save file of about 2 KB beside a peer parser building its document from the same
+// text (rapidjson, used only here), with the ratio printed after the table (target: at most 2x); the
+// parse alone, and writing the file.
 #include <engine/json/serializer.h>
 
+#include <bench_support/ratios.h>
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 
 #include <map>
 #include <string>
@@ -69,6 +73,18 @@ void BM_ParseAndMergeSaveFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndMergeSaveFile)->Unit(benchmark::kMicrosecond);
 
+// The peer: a full document from the same text, every number converted and every string copied out.
+void BM_PeerParseSaveFile(benchmark::State& state) {
+    const std::string text = engine::json::Serialize(MakeSave());
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(doc.HasParseError());
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_PeerParseSaveFile)->Unit(benchmark::kMicrosecond);
+
 // The parse alone, to tell the parser's share from the merge's.
 void BM_ParseSaveFile(benchmark::State& state) {
     const std::string text = engine::json::Serialize(MakeSave());
@@ -90,4 +106,8 @@ BENCHMARK(BM_SerializeSaveFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_support::RunWithRatios(argc, argv,
+                                        {{"BM_ParseAndMergeSaveFile", "BM_PeerParseSaveFile", 2.0},
+                                         {"BM_ParseSaveFile", "BM_PeerParseSaveFile", 0}});
+}

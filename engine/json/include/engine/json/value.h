@@ -79,7 +79,7 @@ inline Value Value::MakeNull() {
 struct ParseResult {
     bool ok = false;
     Value value;
-    std::string error;  // "<reason> at byte <n>" when !ok
+    std::string error;  // "<reason> at line <l>, column <c> (byte <n>)" when !ok
 
     explicit operator bool() const { return ok; }
 };
