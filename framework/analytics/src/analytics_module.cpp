@@ -72,7 +72,11 @@ void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
     using engine::di::IInitializable;
     // A clock or a consent service bound before (the privacy service, a test) is used as it is.
     if (c.TryResolve<IUtcClock>() == nullptr) {
-        c.Bind<IUtcClock>().To<SystemUtcClock>().AsSingle();
+        if (auto* application = c.TryResolve<engine::Application>(); application != nullptr) {
+            c.Bind<IUtcClock>().FromInstance(std::make_shared<ApplicationUtcClock>(*application));
+        } else {
+            c.Bind<IUtcClock>().To<SystemUtcClock>().AsSingle();
+        }
     }
     if (c.TryResolve<IAnalyticsConsent>() == nullptr) {
         if (auto* state = c.TryResolve<fw::privacy::ConsentState>(); state != nullptr) {

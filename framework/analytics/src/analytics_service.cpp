@@ -30,6 +30,10 @@ std::int64_t SystemUtcClock::NowUnixMillis() const {
     return DateTimeExtensions::NowUnixWithMillis(std::chrono::system_clock::now());
 }
 
+std::int64_t ApplicationUtcClock::NowUnixMillis() const {
+    return DateTimeExtensions::NowUnixWithMillis(application_->UtcNow());
+}
+
 void AppendValueText(std::string& out, const ParameterValue& value) {
     char digits[32];
     std::visit(

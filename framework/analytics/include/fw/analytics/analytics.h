@@ -7,6 +7,7 @@
 // Events are tracked on the main thread. A table passed to Track is only read: the sink works on its own
 // copy, and networks that buffer keep copies, so a caller may reuse or change its table afterwards.
 
+#include <engine/core/application.h>
 #include <engine/signal.h>
 
 #include <chrono>
@@ -121,6 +122,16 @@ class IUtcClock {
 class SystemUtcClock final : public IUtcClock {
   public:
     std::int64_t NowUnixMillis() const override;
+};
+
+// The backend's wall clock (settable in headless runs, so a start can be a day later).
+class ApplicationUtcClock final : public IUtcClock {
+  public:
+    explicit ApplicationUtcClock(const engine::Application& application) : application_(&application) {}
+    std::int64_t NowUnixMillis() const override;
+
+  private:
+    const engine::Application* application_;
 };
 
 namespace DateTimeExtensions {
