@@ -137,7 +137,7 @@ void BM_AutoplayMemory(benchmark::State& state) {
         Game game(drill::LoadGameConfig(drill::DefaultAssetsDir()), 5);
         // Enough runs to outlast the frames; the world's log capture is cleared as it goes so that it
         // does not stand in for the game's own growth.
-        drill::Autoplayer player(game.world.Player(), game.world.Backend(), 1000, 5);
+        drill::Autoplayer player(game.world.Player(), 1000, 5);
         player.Attach();
         long atTenThousand = 0;
         const long start = ResidentKb();

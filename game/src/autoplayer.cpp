@@ -29,9 +29,8 @@ T* Active(engine::SceneManager& scenes) {
 
 }  // namespace
 
-Autoplayer::Autoplayer(engine::Player& player, platform::headless::HeadlessBackend& backend, int runs,
-                       std::uint32_t seed)
-    : player_(&player), backend_(&backend), runs_(runs), random_(seed) {
+Autoplayer::Autoplayer(engine::Player& player, int runs, std::uint32_t seed)
+    : player_(&player), input_(&player.ScriptedInput()), runs_(runs), random_(seed) {
     done_ = runs_ <= 0;
 }
 
@@ -68,21 +67,21 @@ engine::Vector2 Autoplayer::SliderPoint(const LevelInfoWindow& window, float val
 }
 
 void Autoplayer::Click(engine::Vector2 position) {
-    backend_->QueueMouseButton(0, true, position);
-    backend_->QueueNextFrame();
-    backend_->QueueMouseButton(0, false, position);
+    input_->QueueMouseButton(0, true, position);
+    input_->QueueNextFrame();
+    input_->QueueMouseButton(0, false, position);
 }
 
 void Autoplayer::DragSlider(LevelInfoWindow& window, float from, float to) {
     const engine::Vector2 start = SliderPoint(window, from);
     const engine::Vector2 end = SliderPoint(window, to);
-    backend_->QueueTouch(0, start, engine::TouchPhase::Began);
-    backend_->QueueNextFrame();
-    backend_->QueueTouch(0, (start + end) * 0.5f, engine::TouchPhase::Moved);
-    backend_->QueueNextFrame();
-    backend_->QueueTouch(0, end, engine::TouchPhase::Moved);
-    backend_->QueueNextFrame();
-    backend_->QueueTouch(0, end, engine::TouchPhase::Ended);
+    input_->QueueTouch(0, start, engine::TouchPhase::Began);
+    input_->QueueNextFrame();
+    input_->QueueTouch(0, (start + end) * 0.5f, engine::TouchPhase::Moved);
+    input_->QueueNextFrame();
+    input_->QueueTouch(0, end, engine::TouchPhase::Moved);
+    input_->QueueNextFrame();
+    input_->QueueTouch(0, end, engine::TouchPhase::Ended);
 }
 
 void Autoplayer::Fail(std::string reason) {

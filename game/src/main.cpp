@@ -109,13 +109,12 @@ CLI::Validator WholeNumber(std::int64_t min, std::int64_t max, std::string what)
 
 // Runs the loop; with a scripted player, until its runs are played (or the frame limit). False when the
 // scripted player could not finish.
-bool RunLoop(engine::Player& player, platform::headless::HeadlessBackend* headless, const Options& o,
-             drill::CampaignJournal* campaign, std::int64_t& ran) {
+bool RunLoop(engine::Player& player, const Options& o, drill::CampaignJournal* campaign, std::int64_t& ran) {
     if (o.autoplay <= 0) {
         ran = player.Run(o.frames);
         return true;
     }
-    drill::Autoplayer scripted(player, *headless, o.autoplay, o.seed);
+    drill::Autoplayer scripted(player, o.autoplay, o.seed);
     engine::ScopedConnection runLines;
     engine::ScopedConnection levelLines;
     if (campaign != nullptr) {
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
     app.add_option(
            "--autoplay", o.autoplay,
            "Play this many runs with the scripted player (through the UI's own input), print one line "
-           "per run and exit (headless only)")
+           "per run and exit; in the window it plays on real time for you to watch")
         ->check(WholeNumber(1, std::numeric_limits<int>::max(), "runs"));
     app.add_option("--seed", o.seed, "Seed of the scripted player and the traffic (same seed, same runs)");
     app.add_option("--assets", o.assetsDir, "Folder of the game's configuration assets")
@@ -224,11 +223,6 @@ int main(int argc, char** argv) {
             o.autoplay = kFallbackAutoplayRuns;
         }
     }
-    if (!o.headless && o.autoplay > 0) {
-        engine::log::Error("--autoplay plays through the headless backend: add --headless");
-        return 2;
-    }
-
     std::optional<std::chrono::system_clock::time_point> startTime;
     if (!o.startTime.empty()) {
         startTime = engine::ParseUtcTimestamp(o.startTime);
@@ -260,6 +254,9 @@ int main(int argc, char** argv) {
         std::string error;
         desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
         if (desktop) {
+            // The GL driver and SDL's helpers stay mapped to the end, so a leak checker can still see what
+            // they keep reachable.
+            platform::desktop::KeepLoadedLibrariesMapped();
             desktop->Scenes().SetSpriteResolver(FindSprite);
             desktop->SetForcedOffline(o.offline);
             if (startTime) {
@@ -303,8 +300,7 @@ int main(int argc, char** argv) {
             engine::log::Error("Cannot start: " + *error);
             return 2;
         }
-        ok = RunLoop(player, headless.get(), o, root.Context().Project().TryResolve<drill::CampaignJournal>(),
-                     ran);
+        ok = RunLoop(player, o, root.Context().Project().TryResolve<drill::CampaignJournal>(), ran);
         if (!o.screenshot.empty()) {
             std::string error;
             const bool written =

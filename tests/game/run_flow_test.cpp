@@ -24,7 +24,7 @@ std::vector<std::string> StateLines(const testing::GameWorld& g) {
 }
 
 std::vector<AutoplayRunReport> Autoplay(testing::GameWorld& g, int runs, std::uint32_t seed) {
-    Autoplayer player(g.world.Player(), g.world.Backend(), runs, seed);
+    Autoplayer player(g.world.Player(), runs, seed);
     player.Attach();
     EXPECT_TRUE(g.world.StepUntil([&] { return player.Done(); }, 20000 * runs));
     EXPECT_FALSE(player.Failed()) << player.Failure();
@@ -138,7 +138,7 @@ TEST(RunFlow, ShownSpeedAndModelSpeedAgreeAtEveryFrameOfEveryRun) {
     testing::GameWorld g;
     const Mover& model = dynamic_cast<const Mover&>(*g.Scene().Resolve<ICoreGameplay>().GetMover());
     LevelInfoWindow& window = *g.Find<LevelInfoWindow>();
-    Autoplayer player(g.world.Player(), g.world.Backend(), 2, 5);
+    Autoplayer player(g.world.Player(), 2, 5);
     player.Attach();
     int shownFrames = 0, disagreements = 0, secondRunMovingFrames = 0;
     ASSERT_TRUE(g.world.StepUntil(
@@ -179,7 +179,7 @@ TEST(RunFlow, ScriptedPlayerGivesUpWhenNoRunCanStart) {
     testing::GameWorld g;
     g.world.Step(1);
     g.scene->Manager().DestroyImmediate(g.Find<LevelInfoWindow>()->gameObject());
-    Autoplayer player(g.world.Player(), g.world.Backend(), 1, 1);
+    Autoplayer player(g.world.Player(), 1, 1);
     player.Attach();
     ASSERT_TRUE(g.world.StepUntil([&] { return player.Done(); },
                                   static_cast<int>(Autoplayer::kMaxFramesPerRun) + 10));

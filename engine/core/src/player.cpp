@@ -183,6 +183,7 @@ void Player::RunFrame() {
 
     input_.BeginFrame();
     backend_.PollEvents(input_, *this);
+    scriptedInput_.Drain(input_, *this);
     input_.EndFrame();
     RunHooks(FramePhase::Input);
 

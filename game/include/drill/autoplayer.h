@@ -1,13 +1,15 @@
 #pragma once
-// A scripted player for headless runs: it plays the drill run through the UI's own events, as a
-// player's finger would. Per run it drags the speed slider to a chosen value, changes the speed once
-// half-way, presses the drill button a few times, and presses the win button once the win window takes
-// input. Every choice comes from its seed, so a seed replays the same runs.
+// A scripted player: it plays the drill run through the UI's own events, as a player's finger would,
+// in a window (a person can watch it, on real time) or headless (virtual time). Per run it drags the speed
+// slider to a chosen value, changes the speed once half-way, presses the drill button a few times, and
+// presses the win button once the win window takes input. Every choice comes from its seed, so a seed replays
+// the same runs.
 //
-// Input goes through the headless backend's queued touches, so the engine's Input and the UI event
-// system deliver it exactly as they deliver real touches.
+// Input goes through the Player's scripted input queue, drained right after the backend's own events,
+// so the engine's Input and the UI event system deliver it exactly as they deliver real touches, on
+// any backend.
 //
-// Ownership: borrows the Player and the backend (both must outlive it); finds the game scene's objects
+// Ownership: borrows the Player (it must outlive it); finds the game scene's objects
 // each frame by type and holds nothing of them across frames but weak references. Attach() adds an
 // end-of-frame hook to the Player, removed by the destructor.
 
@@ -16,7 +18,6 @@
 #include <engine/math.h>
 #include <engine/services/random.h>
 #include <engine/signal.h>
-#include <platform/headless/headless_backend.h>
 
 #include <cstdint>
 #include <string>
@@ -40,8 +41,7 @@ class Autoplayer {
     // Frames a run, or the wait for the next one, may take before the player gives up.
     static constexpr std::uint64_t kMaxFramesPerRun = 60 * 60 * 5;
 
-    Autoplayer(engine::Player& player, platform::headless::HeadlessBackend& backend, int runs,
-               std::uint32_t seed);
+    Autoplayer(engine::Player& player, int runs, std::uint32_t seed);
     ~Autoplayer();
     Autoplayer(const Autoplayer&) = delete;
     Autoplayer& operator=(const Autoplayer&) = delete;
@@ -70,7 +70,7 @@ class Autoplayer {
     static engine::Vector2 SliderPoint(const LevelInfoWindow& window, float value);
 
     engine::Player* player_;
-    platform::headless::HeadlessBackend* backend_;
+    engine::InputQueue* input_;
     int runs_;
     engine::Random random_;
     engine::ScopedConnection hook_;

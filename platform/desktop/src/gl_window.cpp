@@ -10,6 +10,15 @@
 #include <string>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's X11 video driver opens a session-bus connection (input methods, screen saver) and never shuts the
+// bus library down, which keeps a buffer no one frees at exit. Not ours to fix; without this, every
+// windowed run of a sanitized build would end with a leak report and a failing status.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace platform::desktop {
 
 namespace {

@@ -1,4 +1,6 @@
 #include <engine/core/input.h>
+#include <engine/core/input_queue.h>
+#include <engine/core/player.h>
 #include <gtest/gtest.h>
 #include <platform/headless/test_world.h>
 
@@ -89,6 +91,37 @@ TEST(Input, CapacityIsBoundedAndExtraFingersAreIgnored) {
     }
     input.EndFrame();
     EXPECT_EQ(input.TouchCount(), Input::kMaxTouches);
+}
+
+// The Player's scripted queue is drained after the backend's own events of the same frame, one frame
+// group at a time, and focus changes it carries reach the application like a device's.
+TEST(ScriptedInput, FollowsTheBackendsEventsFrameByFrame) {
+    platform::headless::TestWorld world;
+    engine::InputQueue& scripted = world.Player().ScriptedInput();
+    world.Backend().QueueTouch(3, {10, 10}, TouchPhase::Began);
+    scripted.QueueTouch(3, {40, 20}, TouchPhase::Moved);  // same finger, same frame: applied second
+    scripted.QueueMouseButton(0, true, {5, 5});
+    scripted.QueueNextFrame();
+    scripted.QueueMouseButton(0, false, {6, 5});
+    scripted.QueueFocus(false);
+
+    world.Step();
+    const Input& in = world.Input();
+    ASSERT_EQ(in.TouchCount(), 1u);  // a real touch is down: the mouse makes no touch
+    EXPECT_EQ(in.GetTouch(0).position, (Vector2{40, 20}));
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_TRUE(in.GetMouseButtonDown(0));
+    EXPECT_TRUE(world.App().IsFocused()) << "the focus change waits for its frame";
+    EXPECT_FALSE(scripted.Empty());
+
+    world.Step();
+    EXPECT_TRUE(in.GetMouseButtonUp(0));
+    EXPECT_EQ(in.MousePosition(), (Vector2{6, 5}));
+    EXPECT_FALSE(world.App().IsFocused());
+    EXPECT_TRUE(scripted.Empty());
+
+    world.Step();
+    EXPECT_FALSE(in.GetMouseButtonUp(0));
 }
 
 }  // namespace

@@ -316,5 +316,41 @@ TEST_F(DesktopBackendTest, ScreenshotWritesTheLastFrame) {
     EXPECT_TRUE(logs.Contains("screenshot written: " + path.string(), engine::LogLevel::Info));
 }
 
+struct ClickCounter : engine::Component, engine::ui::IPointerClickHandler {
+    int clicks = 0;
+    void OnPointerClick(engine::ui::PointerEventData&) override { ++clicks; }
+};
+
+// A scripted player drives a window as it drives a headless run: the Player's queue is drained after
+// SDL's own events, into the same Input the UI reads.
+TEST_F(DesktopBackendTest, ScriptedInputReachesTheUiAfterTheWindowsOwnEvents) {
+    engine::ui::EventSystem events(*player);
+    engine::Scene& scene = *player->Scenes().GetActiveScene();
+    auto& button = ImageAt(Canvas(scene, "Buttons", 5), "Button", {20, 40}, {60, 60}, Color::White())
+                       .gameObject()
+                       .AddComponent<ClickCounter>();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(backend->Window().Sdl());
+    motion.motion.x = 150;
+    motion.motion.y = 10;
+    Push(motion);
+    player->RunFrame();
+    ASSERT_NE(player->GetInput().MousePosition(), (Vector2{50, 70}));
+    ASSERT_NE(player->GetInput().MousePosition(), Vector2{}) << "the window's own mouse reaches Input";
+    motion.motion.x = 160;
+    Push(motion);
+    engine::InputQueue& scripted = player->ScriptedInput();
+    scripted.QueueMouseButton(0, true, {50, 70});
+    scripted.QueueNextFrame();
+    scripted.QueueMouseButton(0, false, {50, 70});
+
+    player->RunFrame();
+    EXPECT_EQ(player->GetInput().MousePosition(), (Vector2{50, 70})) << "scripted input comes last";
+    EXPECT_TRUE(player->GetInput().GetMouseButtonDown(0));
+    player->RunFrame();
+    EXPECT_EQ(button.clicks, 1);
+}
+
 }  // namespace
 }  // namespace platform::desktop::testing

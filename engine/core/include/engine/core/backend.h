@@ -37,7 +37,7 @@ class Backend {
     // Start of a frame: waits for (desktop) or moves the clock to (headless) the next frame.
     virtual void BeginFrame(int targetFrameRate) = 0;
     // Fills this frame's input (between input.BeginFrame() and input.EndFrame(), which the Player calls)
-    // and reports focus, pause and quit changes.
+    // and reports focus, pause and quit changes. The Player applies its scripted InputQueue right after.
     virtual void PollEvents(Input& input, BackendEvents& events) = 0;
     // Draws the frame (the desktop backend) or records that one was presented (headless).
     virtual void Present(Player& player) = 0;

@@ -4,7 +4,8 @@
 //
 // One frame, in this order (FramePhase names the places where upper modules hook in; a phase's hooks
 // run after the engine's own work of that phase, in the order they were added):
-//   Input        backend clock and events: input state, focus/pause delivery; then hooks (UI events)
+//   Input        backend clock and events, then the scripted input queue: input state, focus/pause
+//                delivery; then hooks (UI events)
 //                -- pending asynchronous scene operations advance; Start runs for new components
 //   FixedUpdate  per fixed step: components' FixedUpdate, then hooks (fixed tickables)
 //                -- Start again, for components created during the fixed steps
@@ -27,6 +28,7 @@
 #include <engine/core/application.h>
 #include <engine/core/backend.h>
 #include <engine/core/input.h>
+#include <engine/core/input_queue.h>
 #include <engine/core/scene.h>
 #include <engine/core/time.h>
 #include <engine/signal.h>
@@ -72,6 +74,9 @@ class Player final : private BackendEvents {
     Time& GetTime() { return time_; }
     const Time& GetTime() const { return time_; }
     const Input& GetInput() const { return input_; }
+    // Scripted input (a scripted player, a tool, a test), applied in the next frame's input phase right
+    // after the backend's own events, with any backend.
+    InputQueue& ScriptedInput() { return scriptedInput_; }
     MainThreadScheduler& Scheduler() { return scheduler_; }
     Backend& GetBackend() { return backend_; }
     const ScreenInfo& Screen() const { return backend_.Screen(); }
@@ -98,6 +103,7 @@ class Player final : private BackendEvents {
     Application application_;
     Time time_;
     Input input_;
+    InputQueue scriptedInput_;
     MainThreadScheduler scheduler_;
     SceneManager scenes_;
     std::array<Signal<>, kFramePhaseCount> hooks_;

@@ -12,6 +12,7 @@
 // Ownership: owns its queues; must outlive the Player it drives. Main thread only.
 
 #include <engine/core/backend.h>
+#include <engine/core/input_queue.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,14 +32,20 @@ class HeadlessBackend final : public engine::Backend {
     void AdvanceClock(double seconds) { clock_ += seconds < 0.0 ? 0.0 : seconds; }
 
     // ---- scripted input, applied at the next frame ----
-    void QueueTouch(int fingerId, engine::Vector2 position, engine::TouchPhase phase);
-    void QueueMouseMove(engine::Vector2 position);
-    void QueueMouseButton(int button, bool down, engine::Vector2 position);
-    void QueueFocus(bool hasFocus);
-    void QueuePause(bool paused);
-    void QueueQuit();
+    // The backend's own events, drained at its poll (before the Player's scripted input): what a device
+    // would send. Same format as engine::InputQueue, which it is.
+    void QueueTouch(int fingerId, engine::Vector2 position, engine::TouchPhase phase) {
+        queue_.QueueTouch(fingerId, position, phase);
+    }
+    void QueueMouseMove(engine::Vector2 position) { queue_.QueueMouseMove(position); }
+    void QueueMouseButton(int button, bool down, engine::Vector2 position) {
+        queue_.QueueMouseButton(button, down, position);
+    }
+    void QueueFocus(bool hasFocus) { queue_.QueueFocus(hasFocus); }
+    void QueuePause(bool paused) { queue_.QueuePause(paused); }
+    void QueueQuit() { queue_.QueueQuit(); }
     // Events queued after this call wait for the frame after (TestWorld::Click: press, break, release).
-    void QueueNextFrame();
+    void QueueNextFrame() { queue_.QueueNextFrame(); }
 
     // ---- network and wall clock ----
     void SetReachability(engine::NetworkReachability reachability) { reachability_ = reachability; }
@@ -75,22 +82,12 @@ class HeadlessBackend final : public engine::Backend {
     int UtcOffsetSeconds() const override { return utcOffsetSeconds_; }
 
   private:
-    enum class Kind : std::uint8_t { Touch, MouseMove, MouseButton, Focus, Pause, Quit, FrameBreak };
-    struct Scripted {
-        Kind kind;
-        int id;  // finger or button
-        bool flag;
-        engine::Vector2 position;
-        engine::TouchPhase phase;
-    };
-
     double frameDelta_;
     double clock_ = 0.0;
     engine::RuntimePlatform platform_ = engine::RuntimePlatform::Headless;
     engine::ScreenInfo screen_;
     engine::DeviceInfo device_;
-    std::vector<Scripted> queue_;
-    std::vector<Scripted> now_;
+    engine::InputQueue queue_;
     std::vector<std::string> openedUrls_;
     engine::NetworkReachability reachability_ = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
     std::chrono::system_clock::duration wallShift_{};
