@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_flag(
         "--autoplay", o.autoplay,
-        "Play scripted gestures (drags, holds, releases, pointer drifts) from --seed; headless only. "
-        "Prints one line about the scene at the end");
+        "Play scripted gestures (drags, holds, releases, pointer drifts) from --seed through the engine's "
+        "input, in the window or headless. Prints one line about the scene at the end");
     app.add_option("--seed", o.seed, "Seed of the scripted gestures and the eyes' wandering")
         ->capture_default_str();
     app.add_option(
@@ -117,10 +117,6 @@ int main(int argc, char** argv) {
     if (!o.headless && !platform::desktop::HasDisplay()) {
         engine::log::Info("No display found: running headless");
         o.headless = true;
-    }
-    if (o.autoplay && !o.headless) {
-        engine::log::Error("--autoplay plays through the headless backend: add --headless");
-        return 2;
     }
     if (o.headless && o.frames < 0) {
         o.frames = kHeadlessFrames;
@@ -174,7 +170,7 @@ int main(int argc, char** argv) {
         player.Scenes().LoadScene(o.scene);
         std::unique_ptr<gallery::ScriptedPointer> scripted;
         if (o.autoplay) {
-            scripted = std::make_unique<gallery::ScriptedPointer>(player, *headless, o.scene, o.seed);
+            scripted = std::make_unique<gallery::ScriptedPointer>(player, o.scene, o.seed);
         }
         while ((o.frames < 0 || ran < o.frames) && !player.App().QuitRequested()) {
             player.RunFrame();

@@ -9,9 +9,8 @@ namespace gallery {
 using engine::TouchPhase;
 using engine::Vector2;
 
-ScriptedPointer::ScriptedPointer(engine::Player& player, platform::headless::HeadlessBackend& backend,
-                                 std::string scene, std::uint32_t seed)
-    : player_(&player), backend_(&backend), scene_(std::move(scene)), random_(seed) {}
+ScriptedPointer::ScriptedPointer(engine::Player& player, std::string scene, std::uint32_t seed)
+    : player_(&player), queue_(&player.ScriptedInput()), scene_(std::move(scene)), random_(seed) {}
 
 void ScriptedPointer::NextGesture() {
     const engine::ScreenInfo& screen = player_->Screen();
@@ -45,7 +44,7 @@ void ScriptedPointer::NextGesture() {
     framesLeft_ = random_.Range(10, 30);
     holdFrames_ = random_.Range(20, 120);
     phase_ = Phase::Drag;
-    backend_->QueueTouch(0, position_, TouchPhase::Began);
+    queue_->QueueTouch(0, position_, TouchPhase::Began);
     touching_ = true;
 }
 
@@ -68,9 +67,9 @@ void ScriptedPointer::Step() {
                 velocity_.y = -velocity_.y;
             }
             if (hover) {
-                backend_->QueueMouseMove(position_);
+                queue_->QueueMouseMove(position_);
             } else {
-                backend_->QueueTouch(0, position_, TouchPhase::Moved);
+                queue_->QueueTouch(0, position_, TouchPhase::Moved);
             }
             if (--framesLeft_ <= 0) {
                 phase_ = Phase::Hold;
@@ -80,11 +79,11 @@ void ScriptedPointer::Step() {
         }
         case Phase::Hold:
             if (!hover) {
-                backend_->QueueTouch(0, position_, TouchPhase::Stationary);
+                queue_->QueueTouch(0, position_, TouchPhase::Stationary);
             }
             if (--framesLeft_ <= 0) {
                 if (touching_) {
-                    backend_->QueueTouch(0, position_, TouchPhase::Ended);
+                    queue_->QueueTouch(0, position_, TouchPhase::Ended);
                     touching_ = false;
                 }
                 phase_ = Phase::Rest;

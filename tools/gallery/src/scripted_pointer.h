@@ -1,17 +1,15 @@
 #pragma once
-// Scripted pointer input for headless runs: gestures made from a seed (same seed, same gestures), fed
-// through the headless backend's input queue so the engine's Input delivers them like real touches.
+// Scripted pointer input: gestures made from a seed (same seed, same gestures), fed through the Player's
+// scripted input queue, so the engine's Input delivers them like real touches in a window or headless.
 //   movement  drags in random directions, each held for a while and released
 //   paths     drags that grab a random anchor or control of the path and pull it
 //   eyes      the mouse drifting over the face, then resting so the eyes wander, again and again
 //
-// Ownership: borrows the backend and the scene's controller lookups (the Player's scenes), which must
-// outlive it.
+// Ownership: borrows the Player (its input queue, screen and scenes), which must outlive it.
 
 #include <engine/core/player.h>
 #include <engine/math.h>
 #include <engine/services/random.h>
-#include <platform/headless/headless_backend.h>
 
 #include <cstdint>
 #include <string>
@@ -20,8 +18,7 @@ namespace gallery {
 
 class ScriptedPointer {
   public:
-    ScriptedPointer(engine::Player& player, platform::headless::HeadlessBackend& backend, std::string scene,
-                    std::uint32_t seed);
+    ScriptedPointer(engine::Player& player, std::string scene, std::uint32_t seed);
     // After each frame: queues the input of the next frame.
     void Step();
     int Gestures() const { return gestures_; }
@@ -30,7 +27,7 @@ class ScriptedPointer {
     void NextGesture();
 
     engine::Player* player_;
-    platform::headless::HeadlessBackend* backend_;
+    engine::InputQueue* queue_;
     std::string scene_;
     engine::Random random_;
     enum class Phase : std::uint8_t { Rest, Drag, Hold } phase_ = Phase::Rest;
