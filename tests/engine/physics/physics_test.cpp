@@ -123,6 +123,22 @@ TEST_F(PhysicsTest, PhysicsMovesStopAtAWallAndLeaveNoLastingVelocity) {
     EXPECT_NEAR(mover.transform().Position().y, 0.5f, 1e-4f);
 }
 
+TEST_F(PhysicsTest, AKinematicBodyMovesToItsTargetsAndPushesDynamicBodiesAside) {
+    Floor();
+    engine::GameObject& pusher = Object("Pusher", {-3, 0.5f, 0});
+    pusher.AddComponent<BoxCollider>(physics_, Vector3{1, 1, 1});
+    auto& kinematic = pusher.AddComponent<Rigidbody>(physics_, RigidbodyDef{.isKinematic = true});
+    engine::GameObject& crate = Object("Crate", {0, 0.5f, 0});
+    crate.AddComponent<BoxCollider>(physics_, Vector3{1, 1, 1});
+    crate.AddComponent<Rigidbody>(physics_, RigidbodyDef{.constraints = kFreezeRotation});
+    for (int frame = 0; frame < 90; ++frame) {
+        kinematic.MovePosition(kinematic.Position() + Vector3{0.05f, 0, 0});
+        world_.Step();
+    }
+    EXPECT_NEAR(pusher.transform().Position().x, -3.0f + 90 * 0.05f, 1e-3f);
+    EXPECT_GT(crate.transform().Position().x, pusher.transform().Position().x + 0.9f);
+}
+
 TEST_F(PhysicsTest, ConstraintsFreezeAxesAgainstPushes) {
     Floor();
     engine::GameObject& o = Object("Upright", {0, 0.5f, 0});
