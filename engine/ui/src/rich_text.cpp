@@ -38,8 +38,8 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-TextMeasure& Measure() {
-    static TextMeasure measure{
+TextMeasure StandInMeasure() {
+    return {
         [](std::string_view utf8, float size) {
             std::size_t chars = 0;
             for (const char c : utf8) {
@@ -50,6 +50,10 @@ TextMeasure& Measure() {
         [](float size) { return size * 1.2f; },
         [](float size) { return size * 0.9f; },
     };
+}
+
+TextMeasure& Measure() {
+    static TextMeasure measure = StandInMeasure();
     return measure;
 }
 
@@ -78,6 +82,7 @@ RichText ParseRichText(std::string_view markup, Color color, float size) {
         last.color = colors.back();
         last.size = sizes.back();
         last.link = links.back();
+        last.colored = colors.size() > 1;
         pending.clear();
     };
     std::size_t i = 0;
@@ -135,6 +140,9 @@ const TextMeasure& CurrentTextMeasure() {
 }
 
 void SetTextMeasure(TextMeasure measure) {
+    if (!measure.width || !measure.lineHeight || !measure.ascent) {
+        measure = StandInMeasure();
+    }
     Measure() = std::move(measure);
 }
 
@@ -187,6 +195,7 @@ void LayoutRichText(const RichText& text, const Rect& rect, TextAnchor anchor, b
             placed.lineHeight = measure.lineHeight(run.size);
             placed.color = run.color;
             placed.link = run.link;
+            placed.colored = run.colored;
             out.push_back(placed);
             x += placed.width;
             rest.remove_prefix(end);

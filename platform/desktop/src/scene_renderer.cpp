@@ -90,8 +90,19 @@ Matrix4x4 RectToScreen(const engine::Rect& r, const std::array<Vector3, 4>& c) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(GlRenderer& renderer) : gl_(renderer) {}
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::SceneRenderer(GlRenderer& renderer) : gl_(renderer) {
+    // Rich-text layout (drawing and link hit tests) measures with the font the renderer draws with.
+    if (Font* font = gl_.DefaultFont()) {
+        engine::ui::SetTextMeasure(
+            {[font](std::string_view utf8, float size) { return font->MeasureWidth(utf8, size); },
+             [font](float size) { return font->LineHeight(size); },
+             [font](float size) { return font->Ascent(size); }});
+    }
+}
+
+SceneRenderer::~SceneRenderer() {
+    engine::ui::SetTextMeasure({});  // the font goes with the renderer
+}
 
 std::uint64_t SceneRenderer::MeshId(const std::shared_ptr<engine::Mesh>& mesh) {
     auto [it, inserted] = meshIds_.try_emplace(mesh.get());
@@ -426,8 +437,8 @@ void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) 
                 piece.style.wrap = false;
                 piece.style.hAlign = HAlign::Left;
                 piece.style.vAlign = VAlign::Top;
-                piece.color = Color(base.r * run.color.r, base.g * run.color.g, base.b * run.color.b,
-                                    base.a * run.color.a);
+                piece.color =
+                    run.colored ? Color(run.color.r, run.color.g, run.color.b, base.a * run.color.a) : base;
                 gl_.DrawText(piece);
             }
         }

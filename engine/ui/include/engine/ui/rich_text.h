@@ -24,6 +24,8 @@ struct TextRun {
     Color color;
     float size = 14;
     int link = -1;  // index into RichText::links, -1 for none
+    bool colored =
+        false;  // inside a <color> tag: the colour replaces the graphic's (its alpha still applies)
 };
 
 struct RichText {
@@ -41,7 +43,8 @@ struct TextMeasure {
     std::function<float(float size)> lineHeight;
     std::function<float(float size)> ascent;
 };
-// The measure layouts use (the stand-in above until a backend installs its own). Main thread.
+// The measure layouts use (the stand-in above until a renderer installs its own). Main thread. A measure
+// with an empty function puts the stand-in back (a renderer does so when it goes, with its font).
 const TextMeasure& CurrentTextMeasure();
 void SetTextMeasure(TextMeasure measure);
 
@@ -58,6 +61,7 @@ struct PlacedRun {
     float lineHeight = 0;
     Color color;
     int link = -1;
+    bool colored = false;
 };
 
 // Lays the runs out in `rect`: words wrap at spaces to the width when `wrap`, "\n" breaks a line, lines
