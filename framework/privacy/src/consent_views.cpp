@@ -19,7 +19,7 @@ using engine::ui::RectTransform;
 // Button and toggle events, connected in one place so the views share one way to subscribe.
 engine::Connection OnClick(engine::WeakRef<engine::ui::Button>& button, std::function<void()> handler) {
     if (engine::ui::Button* b = button.Get()) {
-        return b->OnClick().Add(std::move(handler));
+        return b->OnClick().ConnectExplicit(std::move(handler));
     }
     return {};
 }
