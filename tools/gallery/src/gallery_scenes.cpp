@@ -9,6 +9,9 @@
 #include <engine/render/render_settings.h>
 #include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
+#include <engine/ui/canvas.h>
+#include <engine/ui/graphic.h>
+#include <engine/ui/ui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +70,21 @@ void MakeSun(engine::Scene& scene, Vector3 euler) {
     engine::RenderWorld::Of(scene.Manager()).Settings().ambientLight = Color{0.38f, 0.40f, 0.45f, 1.0f};
 }
 
+// What to do, in a line at the top of the window.
+void Caption(engine::Scene& scene, const char* text) {
+    GameObject& canvasObject = engine::ui::CreateUiObject(scene, "Caption");
+    auto& canvas = canvasObject.AddComponent<engine::ui::Canvas>();
+    canvas.SetReferenceResolution({960, 640}, 0.5f);
+    GameObject& label =
+        engine::ui::CreateUiObject("Text", canvasObject.transform(), {0.02f, 0.93f}, {0.98f, 0.99f});
+    auto& line = label.AddComponent<engine::ui::Text>();
+    line.SetFontSize(20);
+    line.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    line.SetColor(Color{0.92f, 0.94f, 0.97f, 1.0f});
+    line.SetRaycastTarget(false);
+    line.SetText(text);
+}
+
 bool RayToPlaneY(const engine::Ray& ray, float y, Vector3& hit) {
     if (std::fabs(ray.direction.y) < 1e-5f) {
         return false;
@@ -94,6 +112,7 @@ void BuildMovement(engine::Scene& scene, engine::Player& player, engine::physics
                    const GallerySettings& settings) {
     using namespace engine::physics;
     MakeSun(scene, {55.0f, -30.0f, 0.0f});
+    Caption(scene, "Drag to steer; keep the finger down to keep going; lift to stop");
     MakeCamera(scene, {0.0f, 17.0f, -14.5f}, {0.0f, 0.0f, 0.8f}, Color{0.16f, 0.18f, 0.22f, 1.0f});
     auto cube = engine::MeshPrimitives::Cube(1.0f);
     auto floorMesh = engine::MeshPrimitives::Plane(2.0f * kArenaHalf, 2.0f * kArenaHalf, 8, 8);
@@ -149,6 +168,7 @@ fw::techart::BezierPath GalleryPath() {
 
 void BuildPaths(engine::Scene& scene, engine::Player& player) {
     MakeSun(scene, {60.0f, 20.0f, 0.0f});
+    Caption(scene, "Drag the orange anchors and blue controls to reshape the path");
     engine::Camera& camera =
         MakeCamera(scene, {0.0f, 17.0f, -9.0f}, {0.0f, 0.0f, 0.8f}, Color{0.14f, 0.15f, 0.20f, 1.0f});
     Shape(scene, "Ground", engine::MeshPrimitives::Plane(24, 24, 4, 4), Lit(Color{0.30f, 0.33f, 0.38f}),
@@ -164,7 +184,11 @@ void BuildPaths(engine::Scene& scene, engine::Player& player) {
 
 void BuildEyes(engine::Scene& scene, engine::Player& player, const GallerySettings& settings,
                std::uint32_t seed) {
-    MakeSun(scene, {25.0f, 20.0f, 0.0f});  // from over the camera's shoulder onto the face
+    MakeSun(scene, {25.0f, 20.0f, 0.0f});
+    Caption(
+        scene,
+        "Move the pointer: the eyes follow it; leave it still and they wander");  // from over the camera's
+                                                                                  // shoulder onto the face
     engine::Camera& camera =
         MakeCamera(scene, {0.0f, 0.3f, -7.0f}, {0.0f, 0.3f, 0.0f}, Color{0.20f, 0.24f, 0.30f, 1.0f});
     auto sphere = engine::MeshPrimitives::Sphere(0.5f, 32, 20);
