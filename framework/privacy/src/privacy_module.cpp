@@ -2,6 +2,7 @@
 
 #include <fw/privacy/consent_state.h>
 #include <fw/privacy/gdpr_controller.h>
+#include <fw/privacy/gdpr_root.h>
 #include <fw/privacy/geolocation.h>
 #include <fw/privacy/install_referrer.h>
 #include <fw/privacy/support_messenger.h>
@@ -137,7 +138,7 @@ void InstallPrivacy(Container& c) {
     c.Install<PrivacyInstaller>();
 }
 
-engine::di::Module MakeModule() {
+engine::di::Module MakeModule(std::string dialogScene) {
     engine::di::Module module;
     module.name = "privacy";
     module.assets = {
@@ -149,6 +150,14 @@ engine::di::Module MakeModule() {
         engine::di::AssetUse::Of<DeviceStandIns>(std::string(DeviceStandIns::kAssetName)),
     };
     module.installProject = [](Container& c) { InstallPrivacy(c); };
+    if (!dialogScene.empty()) {
+        // Made while the scene's container is being built, so the scene's injection reaches it.
+        module.installScene = [dialogScene](Container& c, std::string_view scene) {
+            if (scene == dialogScene && c.GetScene() != nullptr) {
+                AddGdprRoot(*c.GetScene());
+            }
+        };
+    }
     return module;
 }
 

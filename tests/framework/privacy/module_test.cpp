@@ -1,5 +1,6 @@
 #include <fw/privacy/consent_state.h>
 #include <fw/privacy/gdpr_controller.h>
+#include <fw/privacy/gdpr_root.h>
 #include <fw/privacy/geolocation.h>
 #include <fw/privacy/install_referrer.h>
 #include <fw/privacy/privacy_module.h>
@@ -99,6 +100,31 @@ TEST(PrivacyModule, BuildsChecksAtStartAndHandsConsentToTheStandIns) {
         container.Resolve<fw::privacy::IGeoData>();
         container.Dispose();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrivacyModule, PutsTheConsentRootInTheDialogSceneOnly) {
+    platform::headless::TestWorld world;
+    world.RegisterScene("Game", [](engine::Scene&) {});
+    engine::Scene* scene = world.LoadScene("Game");
+    ASSERT_NE(scene, nullptr);
+    auto roots = [&] {
+        int count = 0;
+        for (engine::GameObject* root : scene->GetRootGameObjects()) {
+            count += root->GetComponent<fw::privacy::GdprRoot>() != nullptr ? 1 : 0;
+        }
+        return count;
+    };
+    engine::di::Container container;
+    container.SetSceneContext(&world.Scenes(), scene);
+    fw::privacy::MakeModule().installScene(container, "Loading");
+    EXPECT_EQ(roots(), 0);
+    fw::privacy::MakeModule().installScene(container, "Game");
+    EXPECT_EQ(roots(), 1);
+    EXPECT_FALSE(fw::privacy::MakeModule("").installScene) << "a program that adds the root itself";
 }
 
 }  // namespace

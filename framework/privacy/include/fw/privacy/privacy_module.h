@@ -12,6 +12,7 @@
 #include <engine/di/module.h>
 #include <engine/json/asset_reader.h>
 
+#include <string>
 #include <string_view>
 
 namespace fw::privacy {
@@ -49,6 +50,8 @@ class PrivacyInstaller final : public engine::di::Installer {
 // Binds the five settings records from the configuration-asset service, then installs PrivacyInstaller.
 void InstallPrivacy(engine::di::Container& c);
 
-engine::di::Module MakeModule();
+// `dialogScene`: the scene that gets the GdprRoot (the consent dialog and the settings window) when it
+// loads; empty for none (a program that adds it itself with AddGdprRoot).
+engine::di::Module MakeModule(std::string dialogScene = "Game");
 
 }  // namespace fw::privacy
