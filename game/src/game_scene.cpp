@@ -1,6 +1,7 @@
 #include <drill/game_scene.h>
 
 #include <drill/drill_model.h>
+#include <drill/run_audio.h>
 #include <drill/run_camera.h>
 #include <drill/run_states.h>
 #include <drill/run_windows.h>
@@ -812,6 +813,7 @@ void BuildGameScene(engine::Scene& scene, const GameConfig& config, const GameSc
     // Windows before the states: the machine opens the run window while the scene wakes.
     BuildWindows(scene, config, art);
     BuildStates(scene);
+    scene.CreateGameObject("Audio").AddComponent<RunAudio>();
 }
 
 GameSceneSetup MakeGameSceneSetup(std::shared_ptr<const GameConfig> config, GameSceneOptions options) {

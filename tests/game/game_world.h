@@ -15,23 +15,32 @@
 
 namespace drill::testing {
 
+// The engine services the game scene's components ask the project for: the tweens and the Player.
 class TweensInstaller final : public engine::di::Installer {
   public:
-    explicit TweensInstaller(engine::TweenManager& tweens) : tweens_(&tweens) {}
-    void InstallBindings(engine::di::Container& container) override { container.BindInstance(*tweens_); }
+    TweensInstaller(engine::TweenManager& tweens, engine::Player& player)
+        : tweens_(&tweens), player_(&player) {}
+    void InstallBindings(engine::di::Container& container) override {
+        container.BindInstance(*tweens_);
+        container.BindInstance(*player_);
+    }
 
   private:
     engine::TweenManager* tweens_;
+    engine::Player* player_;
 };
 
 struct GameWorld {
+    // `projectInstallers` come after the engine services (a test's own records and services).
     explicit GameWorld(GameConfig gameConfig = LoadGameConfig(DefaultAssetsDir()), std::uint32_t seed = 7,
-                       platform::headless::TestWorldOptions worldOptions = {})
+                       platform::headless::TestWorldOptions worldOptions = {},
+                       engine::di::InstallerList projectInstallers = {})
         : config(std::make_shared<const GameConfig>(std::move(gameConfig))), world(std::move(worldOptions)) {
         tweens.Attach(world.Player());
         events = std::make_unique<engine::ui::EventSystem>(world.Player());
-        context = std::make_unique<engine::di::ProjectContext>(
-            world.Player(), engine::di::InstallerList{std::make_shared<TweensInstaller>(tweens)});
+        projectInstallers.insert(projectInstallers.begin(),
+                                 std::make_shared<TweensInstaller>(tweens, world.Player()));
+        context = std::make_unique<engine::di::ProjectContext>(world.Player(), std::move(projectInstallers));
         GameSceneSetup setup = MakeGameSceneSetup(config, GameSceneOptions{seed});
         world.Scenes().RegisterScene("Game", setup.build, setup.installers);
         scene = world.LoadScene("Game");

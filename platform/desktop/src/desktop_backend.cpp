@@ -87,10 +87,20 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& opt
     engine::log::Info(std::string("desktop: ") + (b->window_->IsOffscreen() ? "off-screen" : "window") + " " +
                       std::to_string(b->screen_.width) + "x" + std::to_string(b->screen_.height) + ", GL " +
                       b->window_->DriverInfo());
+    if (options.audio && !b->window_->IsOffscreen()) {
+        std::string soundError;
+        b->audioOutput_ = AudioOutput::Open(b->Audio(), soundError);
+        if (b->audioOutput_) {
+            engine::log::Info("desktop: sound through " + b->audioOutput_->DriverName());
+        } else {
+            engine::log::Info("desktop: playing without sound (" + soundError + ")");
+        }
+    }
     return b;
 }
 
 DesktopBackend::~DesktopBackend() {
+    audioOutput_.reset();  // no more pulls from the mixer
     // GL objects go before the context that owns them.
     sceneRenderer_.reset();
     renderer_.reset();

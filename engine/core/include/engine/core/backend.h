@@ -1,12 +1,13 @@
 #pragma once
 // The one interface every platform backend implements (headless for tests and CI, desktop with a window
 // later): clock and frame pacing, input and application events, presenting a frame, screen and device
-// description, URL opening, network reachability and the wall clock. Only platform/ knows about windows; the
-// engine talks to this.
+// description, URL opening, network reachability, the wall clock and the audio mixer. Only platform/ knows
+// about windows; the engine talks to this.
 //
 // Ownership: the backend must outlive the Player that drives it.
 
 #include <engine/core/application.h>
+#include <engine/core/audio.h>
 #include <engine/core/input.h>
 
 #include <chrono>
@@ -50,6 +51,13 @@ class Backend {
     // it may jump (the user sets the clock; headless tests move it by days).
     virtual std::chrono::system_clock::time_point UtcNow() const = 0;
     virtual int UtcOffsetSeconds() const = 0;
+
+    // What the game plays. A backend with a sound device drains it; one without leaves it silent, with
+    // the same record of what was played.
+    AudioMixer& Audio() { return audio_; }
+
+  private:
+    AudioMixer audio_;
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 // it drives (the engine's rule for backends). Main thread only.
 
 #include <engine/core/backend.h>
+#include <platform/desktop/audio_output.h>
 #include <platform/desktop/gl_renderer.h>
 #include <platform/desktop/gl_window.h>
 #include <platform/desktop/image.h>
@@ -28,6 +29,8 @@ namespace platform::desktop {
 struct DesktopOptions {
     WindowOptions window;
     bool debugLine = false;
+    // Play the mixer through a sound device when the backend has a real window (never off-screen).
+    bool audio = true;
 };
 
 class DesktopBackend final : public engine::Backend {
@@ -52,6 +55,8 @@ class DesktopBackend final : public engine::Backend {
     double LastRenderMs() const { return lastRenderMs_; }
     std::uint64_t PresentedFrames() const { return presentedFrames_; }
     const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
+    // Whether the mixer plays through a sound device.
+    bool HasSoundDevice() const { return audioOutput_ != nullptr; }
 
     // engine::Backend
     engine::RuntimePlatform Platform() const override { return engine::RuntimePlatform::LinuxDesktop; }
@@ -86,6 +91,7 @@ class DesktopBackend final : public engine::Backend {
     bool forcedOffline_ = false;
     std::chrono::system_clock::duration wallShift_{};
     std::unique_ptr<GlWindow> window_;
+    std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<SceneRenderer> sceneRenderer_;
     engine::ScreenInfo screen_;
