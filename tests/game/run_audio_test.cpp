@@ -147,7 +147,7 @@ TEST_F(RunAudioTest, SwitchesMuteEffectsAndMusicAtOnceAndAfterARestart) {
     // Started again over the saved record (sound off, music on): a whole scripted run plays no effect.
     AudioWorld a(folder);
     ASSERT_FALSE(a.Settings().SoundEnabled());
-    Autoplayer player(a.g.world.Player(), a.g.world.Backend(), 1, 3);
+    Autoplayer player(a.g.world.Player(), 1, 3);
     player.Attach();
     int humFrames = 0;
     ASSERT_TRUE(a.g.world.StepUntil(
