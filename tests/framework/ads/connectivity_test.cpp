@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -24,7 +25,8 @@ class ConnectivityTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("drill-conn-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+               ("drill-conn-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(test_support::MakeTestCa(dir_, ca_)) << "openssl could not make the test CA";
         server_.emplace(ca_.serverCert.string(), ca_.serverKey.string());
         server_->Http().Get("/", [this](const httplib::Request&, httplib::Response& response) {
