@@ -210,3 +210,68 @@ TEST(PrivacyAnalytics, ListenerLogsBothHooksAndFormatsLocalTime) {
 }
 
 }  // namespace
+
+#include <fw/privacy/gdpr_mediation.h>
+
+namespace {
+
+// The stored-state rules: booleans as 1/0, "DialogShown" by the key's presence, "FirstRun" true once.
+TEST(GdprModel, StoresBooleansAsIntegersAndReadsFirstRunOnce) {
+    engine::Prefs prefs({});
+    fw::privacy::PlayerPrefsDataStorage storage(prefs);
+    fw::privacy::GdprModel model(storage);
+    EXPECT_TRUE(model.FirstRun());
+    EXPECT_FALSE(model.FirstRun());
+    EXPECT_FALSE(model.DialogShown());
+    model.SetDialogShown(true);
+    EXPECT_TRUE(model.DialogShown());
+    prefs.SetInt("AcceptPrivacyPolicy", 2);
+    EXPECT_FALSE(model.AcceptPrivacyPolicy()) << "only 1 reads true";
+
+    std::vector<std::string> seen;
+    engine::Connection later = model.ConnectPrivacyPolicyAccepted(
+        [&](bool ads, bool analytics) { seen.push_back(std::to_string(ads) + std::to_string(analytics)); });
+    model.SetShareAnalyticsAndSupportData(true);
+    model.SetAcceptPrivacyPolicy(true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"01"}));
+    EXPECT_EQ(prefs.GetInt("AcceptPrivacyPolicy"), 1);
+    // Once accepted, a new handler is called at once instead of being subscribed.
+    engine::Connection atOnce = model.ConnectPrivacyPolicyAccepted([&](bool ads, bool analytics) {
+        seen.push_back("now" + std::to_string(ads) + std::to_string(analytics));
+    });
+    EXPECT_FALSE(atOnce.Connected());
+    EXPECT_EQ(seen.back(), "now01");
+
+    std::vector<bool> changes;
+    engine::ScopedConnection watch = model.ShareAdvertisementDataChanged().Connect([&](bool v) {
+        changes.push_back(v);
+        EXPECT_FALSE(model.ShareAdvertisementData()) << "raised before it is stored";
+    });
+    model.ShareAdvertisementDataNotify(true);
+    EXPECT_EQ(changes, (std::vector<bool>{true}));
+    EXPECT_TRUE(model.ShareAdvertisementData());
+    later.Disconnect();
+}
+
+TEST_F(PrivacyTest, MediationHandsTheValuesToAnSdkInListOrder) {
+    server.SetConsent({"none", 0, "none"});
+    Start start(world, links);
+    struct Receiver : sdk::IConsentReceiver {
+        std::vector<sdk::ConsentValues> seen;
+        void SetConsent(const sdk::ConsentValues& v) override { seen.push_back(v); }
+    } first, second;
+    fw::privacy::GdprMediationController mediation;
+    mediation.Add(std::make_unique<fw::privacy::SdkConsentMediation>(start.controller, first));
+    mediation.Add(std::make_unique<fw::privacy::SdkConsentMediation>(start.controller, second));
+    mediation.Initialize();
+    EXPECT_FALSE(Check(start));
+    ASSERT_EQ(first.seen.size(), 2u);
+    EXPECT_FALSE(first.seen[0].decided);
+    EXPECT_TRUE(first.seen[1].AdsAllowed() && first.seen[1].AnalyticsAllowed());
+    EXPECT_EQ(second.seen.size(), 2u);
+    mediation.Dispose();
+    start.model.ShareAdvertisementDataNotify(false);
+    EXPECT_EQ(first.seen.size(), 2u) << "disposed adapters hear nothing";
+}
+
+}  // namespace
