@@ -84,6 +84,26 @@ void Autoplayer::DragSlider(LevelInfoWindow& window, float from, float to) {
     input_->QueueTouch(0, end, engine::TouchPhase::Ended);
 }
 
+void Autoplayer::DragLever(LevelInfoWindow& window, float to) {
+    const engine::ui::Slider* slider = window.SpeedSlider();
+    const auto* handle = window.gameObject().GetComponentInChildren<LeverHandle>();
+    if (slider == nullptr || handle == nullptr) {
+        DragSlider(window, speed_, to);  // a window without a lever grip: the slider does the same
+        return;
+    }
+    const float range = slider->MaxValue() - slider->MinValue();
+    const float ratio = range > 0.0f ? (to - slider->MinValue()) / range : 0.0f;
+    const engine::Vector2 start = handle->GrabPoint();
+    const engine::Vector2 end = handle->PointAt(ratio, 90.0f);
+    input_->QueueTouch(0, start, engine::TouchPhase::Began);
+    input_->QueueNextFrame();
+    input_->QueueTouch(0, (start + end) * 0.5f, engine::TouchPhase::Moved);
+    input_->QueueNextFrame();
+    input_->QueueTouch(0, end, engine::TouchPhase::Moved);
+    input_->QueueNextFrame();
+    input_->QueueTouch(0, end, engine::TouchPhase::Ended);
+}
+
 void Autoplayer::Fail(std::string reason) {
     failure_ = std::move(reason);
     done_ = true;
@@ -160,7 +180,8 @@ void Autoplayer::Step() {
             const engine::ui::Slider* distance = runWindow->DistanceSlider();
             const float covered = distance != nullptr ? distance->NormalizedValue() : 0.0f;
             if (!secondSpeedSet_ && covered >= 0.5f) {
-                DragSlider(*runWindow, speed_, secondSpeed_);
+                // The second change goes through the lever, as a player grabbing the big stick would.
+                DragLever(*runWindow, secondSpeed_);
                 secondSpeedSet_ = true;
                 waitUntil_ = frame + 6;
             } else if (nextPress_ < pressAt_.size() && covered >= pressAt_[nextPress_] &&

@@ -69,11 +69,31 @@ float LeverHandle::RatioAt(engine::Vector2 screenPoint) const {
     return engine::mathf::Clamp01((pointed - from) / (to - from));
 }
 
+engine::Vector2 LeverHandle::PointAt(float ratio, float reach) const {
+    const engine::Transform* hub = hub_.Get();
+    if (hub == nullptr) {
+        return {};
+    }
+    const float tilt = TiltAt(ratio) / 57.29578f;
+    const Vector3 centre = hub->Position();
+    return {centre.x + reach * std::sin(tilt), centre.y + reach * std::cos(tilt)};
+}
+
+engine::Vector2 LeverHandle::GrabPoint() const {
+    const auto* rect = engine::ui::AsRect(transform());
+    if (rect == nullptr) {
+        return {};
+    }
+    const engine::Rect r = rect->ScreenRect();
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+
 void LeverHandle::Drive(engine::Vector2 screenPoint) {
     engine::ui::Slider* slider = slider_.Get();
     if (slider == nullptr || !slider->IsInteractable()) {
         return;
     }
+    ++moves_;
     const float ratio = RatioAt(screenPoint);
     slider->SetValue(slider->MinValue() + (slider->MaxValue() - slider->MinValue()) * ratio);
 }

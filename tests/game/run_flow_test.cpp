@@ -159,6 +159,8 @@ TEST(RunFlow, ShownSpeedAndModelSpeedAgreeAtEveryFrameOfEveryRun) {
     EXPECT_GT(shownFrames, 2 * 60 * 20);
     EXPECT_EQ(disagreements, 0);
     EXPECT_GT(secondRunMovingFrames, 60 * 20) << "the second run is driven by the same drag";
+    // Half-way through each run the scripted player changes the speed with the lever.
+    EXPECT_GE(g.Find<LeverHandle>()->Moves(), 2u);
 }
 
 TEST(RunFlow, ALostRunWindowIsReportedAndTheFlowStopsAtTheNextStart) {

@@ -64,6 +64,8 @@ class Autoplayer {
 
     void StartRun(LevelInfoWindow& window, DrillContainer& rig);
     void DragSlider(LevelInfoWindow& window, float from, float to);
+    // Grabs the lever and tilts it to the speed `to` (a value in the slider's range).
+    void DragLever(LevelInfoWindow& window, float to);
     void Click(engine::Vector2 position);
     void Fail(std::string reason);
     // Screen point of a slider value along its track.

@@ -22,6 +22,7 @@
 #include <engine/services/curves.h>
 #include <engine/ui/pointer_events.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -63,6 +64,12 @@ class LeverHandle : public engine::Component,
 
     // The slider ratio (0..1) whose lever tilt points nearest to the screen point.
     float RatioAt(engine::Vector2 screenPoint) const;
+    // The screen point `reach` pixels from the hub along the stick's tilt at `ratio`, and the centre
+    // of the grab area: where a finger takes and leaves the lever for that ratio.
+    engine::Vector2 PointAt(float ratio, float reach) const;
+    engine::Vector2 GrabPoint() const;
+    // Presses and drags the lever has taken.
+    std::uint32_t Moves() const { return moves_; }
 
     void OnPointerDown(engine::ui::PointerEventData& data) override;
     void OnInitializePotentialDrag(engine::ui::PointerEventData& data) override;
@@ -77,6 +84,7 @@ class LeverHandle : public engine::Component,
     engine::WeakRef<engine::Transform> stick_;
     engine::WeakRef<drill::Lever> lever_;
     engine::WeakRef<engine::ui::Slider> slider_;
+    std::uint32_t moves_ = 0;
 };
 
 class LevelInfoWindow final : public fw::ui::WindowController {
