@@ -2,6 +2,7 @@
 
 #include <drill/game_config.h>
 #include <fw/analytics/analytics_module.h>
+#include <fw/hud/hud.h>
 #include <fw/levels/levels_module.h>
 #include <fw/privacy/privacy_module.h>
 #include <fw/profile/profile_module.h>
@@ -60,7 +61,8 @@ fw::app::AppRootOptions MakeComposition(std::shared_ptr<engine::json::ConfigAsse
     composition.assets = std::move(assets);
     composition.modules = {
         fw::settings::MakeModule(), fw::profile::MakeModule(),   fw::levels::MakeModule(),
-        fw::privacy::MakeModule(),  fw::analytics::MakeModule(), std::move(game.module),
+        fw::privacy::MakeModule(),  fw::analytics::MakeModule(), fw::hud::MakeModule(),
+        std::move(game.module),
     };
     composition.buildGameScene = std::move(game.buildGameScene);
     return composition;
