@@ -70,4 +70,17 @@ std::string AnalyticsEventListener::GetTime(std::chrono::system_clock::time_poin
     return buffer;
 }
 
+bool AnalyticsExample::Start() {
+    std::weak_ptr<bool> alive = alive_;
+    return advertising_.RequestAdvertisingIdentifier(
+        [this, alive](const std::string& id, bool tracking, const std::string& error) {
+            if (alive.expired()) {
+                return;
+            }
+            engine::log::Info(std::string("advertisingId (not logged) ") + (tracking ? "True" : "False") +
+                              " " + error);
+            listener_ = std::make_unique<AnalyticsEventListener>(id);
+        });
+}
+
 }  // namespace fw::privacy

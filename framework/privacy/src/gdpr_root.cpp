@@ -7,6 +7,9 @@
 #include <engine/core/player.h>
 #include <engine/core/scene.h>
 #include <engine/ui/canvas.h>
+#include <engine/ui/graphic.h>
+#include <engine/ui/rect_transform.h>
+#include <engine/ui/selectable.h>
 #include <engine/ui/ui_system.h>
 
 namespace fw::privacy {
@@ -29,6 +32,7 @@ void GdprRoot::Awake() {
 }
 
 void GdprRoot::OnDestroy() {
+    settingsClick_.Disconnect();
     dialogController_.reset();
     windowController_.reset();
     if (instance_ == controller_) {
@@ -41,6 +45,7 @@ bool GdprRoot::GdprSettingButtonAvailable() const {
 }
 
 void GdprRoot::Update() {
+    UpdateSettingsButton();
     if (checked_ || controller_ == nullptr) {
         return;
     }
@@ -87,6 +92,36 @@ void GdprRoot::ShowPrivacySettings() {
                                                              model->ShareAdvertisementData(),
                                                              model->ShareAnalyticsAndSupportData());
     });
+}
+
+void GdprRoot::UpdateSettingsButton() {
+    const bool covered = dialog_ || (window_ && window_->gameObject().ActiveSelf());
+    const bool wanted = showSettingsButton_ && !covered && GdprSettingButtonAvailable();
+    engine::ui::Button* button = settingsButton_.Get();
+    if (button == nullptr) {
+        engine::Transform* canvas = canvas_.Get();
+        if (!wanted || canvas == nullptr) {
+            return;
+        }
+        engine::GameObject& object =
+            engine::ui::CreateUiObject("PrivacySettingsButton", *canvas, {1, 1}, {1, 1}, {170, 60});
+        auto& rect = static_cast<engine::ui::RectTransform&>(object.transform());
+        rect.SetPivot({1, 1});
+        rect.SetAnchoredPosition({-16, -12});
+        object.AddComponent<engine::ui::Image>("builtin/rounded")
+            .SetColor(engine::Color(0.1f, 0.12f, 0.2f, 0.7f));
+        button = &object.AddComponent<engine::ui::Button>();
+        auto& caption = engine::ui::CreateUiObject("Caption", object.transform(), {0, 0}, {1, 1})
+                            .AddComponent<engine::ui::Text>("Privacy");
+        caption.SetFontSize(28);
+        caption.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+        caption.SetRaycastTarget(false);
+        settingsButton_ = *button;
+        settingsClick_ = button->OnClick().ConnectExplicit([this] { ShowPrivacySettings(); });
+    }
+    if (button->gameObject().ActiveSelf() != wanted) {
+        button->gameObject().SetActive(wanted);
+    }
 }
 
 GdprRoot& AddGdprRoot(engine::Scene& scene) {

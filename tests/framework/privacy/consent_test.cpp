@@ -3,6 +3,7 @@
 #include <fw/privacy/analytics_hooks.h>
 
 #include <engine/services/prefs.h>
+#include <sdk/device/advertising_id.h>
 
 namespace {
 
@@ -188,6 +189,23 @@ TEST(PrivacySettings, EndpointsMustBeHttpsExceptToThisMachine) {
     EXPECT_FALSE(fw::privacy::IsAllowedEndpoint(""));
     EXPECT_EQ(fw::privacy::EndpointForLog("https://user:pw@host.example/a?key=1#f"),
               "https://host.example/a");
+}
+
+TEST(PrivacyAnalytics, TheExampleMakesItsListenerOnceTheIdentifierArrivesAndNeverLogsIt) {
+    platform::headless::TestWorld world;
+    sdk::device::AdvertisingIdService advertising(world.App().GetPrefs(), world.Player().Scheduler());
+    advertising.SetConsent({true, true, true});
+    fw::privacy::AnalyticsExample example(advertising);
+    ASSERT_TRUE(example.Start());
+    EXPECT_EQ(example.Listener(), nullptr);
+    world.Step(1);
+    ASSERT_NE(example.Listener(), nullptr);
+    const std::string id = example.Listener()->AdvertisingId();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(world.Log().Count("advertisingId (not logged) True "), 1u);
+    for (const engine::LogLine& line : world.Log().Lines()) {
+        EXPECT_EQ(line.text.find(id), std::string::npos) << line.text;
+    }
 }
 
 TEST(PrivacyAnalytics, ListenerLogsBothHooksAndFormatsLocalTime) {

@@ -93,6 +93,16 @@ TEST_F(ConsentUiTest, TheDialogIsCompletedWithThePointer) {
     EXPECT_EQ(world.App().GetPrefs().GetInt("ShareAdvertisementData", -1), 0);
     EXPECT_EQ(world.App().GetPrefs().GetInt("ShareAnalyticsAndSupportData", -1), 1);
     EXPECT_TRUE(root.GdprSettingButtonAvailable());
+
+    // From the game: the corner button opens the settings window, and hides while it is open.
+    world.Step(1);
+    ASSERT_NE(root.SettingsButton(), nullptr);
+    ASSERT_TRUE(root.SettingsButton()->gameObject().ActiveSelf());
+    Click(*root.SettingsButton());
+    ASSERT_NE(root.SettingsWindow(), nullptr);
+    EXPECT_TRUE(root.SettingsWindow()->gameObject().ActiveSelf());
+    world.Step(1);
+    EXPECT_FALSE(root.SettingsButton()->gameObject().ActiveSelf());
 }
 
 TEST_F(ConsentUiTest, TheSettingsWindowConfirmsASwitchTurnedOffAndSendsTheSettingsHook) {

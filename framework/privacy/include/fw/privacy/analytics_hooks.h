@@ -3,9 +3,12 @@
 // when sharing choices are saved, for analytics modules to forward. `type` is the consent zone ("gdpr" or
 // "ccpa"), `source` "popup" or "settings".
 
+#include <sdk/device/advertising_id.h>
+
 #include <engine/signal.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +50,21 @@ class AnalyticsEventListener {
     std::string advertisingId_;
     engine::ScopedConnection accepted_;
     engine::ScopedConnection saved_;
+};
+
+// The example that makes the listener once the platform reported the advertising identifier. Its log
+// line keeps the form "advertisingId <id> <tracking> <error>" with the identifier itself left out.
+class AnalyticsExample {
+  public:
+    explicit AnalyticsExample(sdk::device::AdvertisingIdService& advertising) : advertising_(advertising) {}
+    // Asks for the identifier; false when the platform has none (no listener is made then).
+    bool Start();
+    AnalyticsEventListener* Listener() const { return listener_.get(); }
+
+  private:
+    sdk::device::AdvertisingIdService& advertising_;
+    std::unique_ptr<AnalyticsEventListener> listener_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace fw::privacy

@@ -38,6 +38,11 @@ class GdprRoot final : public engine::Component, public engine::di::Injectable<G
     // What is on screen (for tests and scripted players).
     GdprInterfaceView* Dialog() const { return dialog_.Get(); }
     PrivacySettingsWindowView* SettingsWindow() const { return window_.Get(); }
+    // The small "Privacy" button in the top-right corner that opens the settings window; shown while
+    // GdprSettingButtonAvailable() and no window or dialog covers the screen.
+    engine::ui::Button* SettingsButton() const { return settingsButton_.Get(); }
+    // False: no button (a game whose own settings window opens the privacy settings).
+    void SetShowSettingsButton(bool show) { showSettingsButton_ = show; }
 
   protected:
     void Awake() override;
@@ -46,6 +51,7 @@ class GdprRoot final : public engine::Component, public engine::di::Injectable<G
 
   private:
     void ShowDialog();
+    void UpdateSettingsButton();
 
     GdprController* controller_ = nullptr;
     const GdprLinksSettings* links_ = nullptr;
@@ -55,6 +61,9 @@ class GdprRoot final : public engine::Component, public engine::di::Injectable<G
     engine::WeakRef<PrivacySettingsWindowView> window_;
     std::unique_ptr<GdprInterfaceController> dialogController_;
     std::unique_ptr<PrivacySettingsWindowController> windowController_;
+    engine::WeakRef<engine::ui::Button> settingsButton_;
+    engine::Connection settingsClick_;
+    bool showSettingsButton_ = true;
     bool checked_ = false;
     static inline GdprController* instance_ = nullptr;
 };
