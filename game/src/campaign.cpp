@@ -51,10 +51,7 @@ std::shared_ptr<CampaignLevelConfig> CampaignLevelGenerator::GenerateConfig() {
 // --------------------------------------------------------------------------------------------
 
 engine::Task<void> CampaignLevelController::LoadLevel() {
-    const std::shared_ptr<CampaignLevelConfig> config = generator_->GenerateConfig();
-    if (IMover* mover = core_->GetMover()) {
-        mover->SetDistance(config->distance);
-    }
+    generator_->GenerateConfig();
     return engine::CompletedTask();
 }
 
@@ -64,6 +61,11 @@ engine::Task<void> CampaignLevelController::LoadNextLevel() {
 }
 
 void CampaignLevelController::StartLevel() {
+    // The run takes the level's distance as it starts: the level loaded after a win must not change the
+    // run whose win window is still showing.
+    if (IMover* mover = core_->GetMover(); mover != nullptr && generator_->Current() != nullptr) {
+        mover->SetDistance(generator_->Current()->distance);
+    }
     engine::Forget(RunLevel(this));
 }
 

@@ -686,8 +686,8 @@ void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const Game
     KitSprite(Rect(card.transform(), "Trophy", {0.36f, 0.4f}, {0.64f, 0.76f}), "art/drill_icon",
               art.DrillIconTexture());
     const int metres = static_cast<int>(config.core.MoverConfig.Distance);
-    Label(card.transform(), "Depth", std::to_string(metres) + " m", 88, {0.1f, 0.25f}, {0.9f, 0.37f},
-          c::kCardText, false);
+    window.SetDepthLabel(&Label(card.transform(), "Depth", std::to_string(metres) + " m", 88, {0.1f, 0.25f},
+                                {0.9f, 0.37f}, c::kCardText, false));
 
     auto& button =
         MakeButton(card.transform(), "WinButton", "NEXT", {0.22f, 0.05f}, {0.78f, 0.21f}, c::kGo, c::kGoDark);

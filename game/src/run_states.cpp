@@ -245,6 +245,10 @@ void FinishState::Refferences() {
     }
     WinWindow* window = WindowManager->Show<WinWindow>({});
     winWindow_ = window;
+    ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+    if (window != nullptr && gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
+        window->ShowDepth(gamePlay->GetMover()->GetMaxDistance());
+    }
     if (window != nullptr) {
         window->SubscribeWinButton([this] { OnWinButton(); });
     }

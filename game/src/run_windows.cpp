@@ -243,6 +243,13 @@ void Confetti::Update() {
 
 // ---- WinWindow ----------------------------------------------------------------------------------------
 
+void WinWindow::ShowDepth(float metres) {
+    if (engine::ui::Text* label = depthLabel_.Get()) {
+        const long long whole = std::isfinite(metres) && metres > 0.0f ? static_cast<long long>(metres) : 0;
+        label->SetText(std::to_string(whole) + " m");
+    }
+}
+
 void WinWindow::Show(const fw::ui::WindowParams& params) {
     WindowController::Show(params);
     if (transition.TweenManager() == nullptr) {

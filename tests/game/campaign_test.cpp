@@ -85,7 +85,6 @@ class CampaignTest : public ::testing::Test {
 };
 
 TEST_F(CampaignTest, DepthStagesCompleteInTurnAndTheRunWinsTheLevelOnce) {
-    EXPECT_FLOAT_EQ(core.mover.distance, 250) << "loading the level sets the run's distance";
     EXPECT_EQ(progress.TotalStagesCount(), 4);
     controller.Tick();
     controller.Victory();  // nothing runs yet
@@ -93,6 +92,7 @@ TEST_F(CampaignTest, DepthStagesCompleteInTurnAndTheRunWinsTheLevelOnce) {
     EXPECT_EQ(counter.stages + counter.levels, 0);
 
     controller.StartLevel();
+    EXPECT_FLOAT_EQ(core.mover.distance, 250) << "starting the level gives the run its distance";
     const float shares[] = {0.1f, 0.26f, 0.3f, 0.8f};  // past the first stage, then past two more at once
     const int stagesAfter[] = {0, 1, 1, 3};
     for (int i = 0; i < 4; ++i) {

@@ -70,7 +70,7 @@ class CampaignLevelGenerator
     std::shared_ptr<CampaignLevelConfig> current_;
 };
 
-// The Config kind for the drill run: loading a level sets the next run's distance; while the run goes,
+// The Config kind for the drill run: starting a level gives the run its distance; while the run goes,
 // each depth stage passed fires the stage event.
 class CampaignLevelController final : public fw::levels::AbstractLevelController,
                                       public engine::di::ITickable {

@@ -163,6 +163,9 @@ class WinWindow final : public fw::ui::WindowController, public engine::di::Inje
   public:
     void SetWinButton(engine::ui::Button* button) { winButton_ = button; }
     engine::ui::Button* WinButton() const { return winButton_.Get(); }
+    // The card's depth, "<n> m": the run that was just won, whatever its distance.
+    void SetDepthLabel(engine::ui::Text* label) { depthLabel_ = label; }
+    void ShowDepth(float metres);
     fw::ui::FadeTransition transition;
 
     void Show(const fw::ui::WindowParams& params) override;
@@ -178,6 +181,7 @@ class WinWindow final : public fw::ui::WindowController, public engine::di::Inje
 
   private:
     engine::WeakRef<engine::ui::Button> winButton_;
+    engine::WeakRef<engine::ui::Text> depthLabel_;
     std::vector<engine::ScopedConnection> listeners_;
 };
 
