@@ -198,6 +198,11 @@ void RunState::Execute() {
         window->SetSliderValue(covered);
         // The readout stops at the run's depth, as the bar does.
         window->SetDepth(std::min(covered, 1.0f) * gamePlay->GetMover()->GetMaxDistance());
+        if (DrillContainer* rig = gamePlay->GetDrillContainer()) {
+            if (EarthCylinderAnimation* face = rig->drillAnimatorControllerConfig.EarthCylinder.Get()) {
+                face->SetDepth(covered);
+            }
+        }
     }
 }
 

@@ -112,6 +112,23 @@ void EarthCylinderAnimation::FixedUpdate() {
     }
 }
 
+engine::Color EarthCylinderAnimation::StrataTint(float covered) {
+    static constexpr engine::Color kStops[] = {{1.0f, 1.0f, 1.0f, 1.0f},
+                                               {1.0f, 0.86f, 0.72f, 1.0f},
+                                               {0.93f, 0.68f, 0.6f, 1.0f},
+                                               {0.62f, 0.66f, 0.84f, 1.0f}};
+    const float t = std::isfinite(covered) ? std::clamp(covered, 0.0f, 1.0f) * 3.0f : 0.0f;
+    const int i = std::min(static_cast<int>(t), 2);
+    return engine::Color::Lerp(kStops[i], kStops[i + 1], t - static_cast<float>(i));
+}
+
+void EarthCylinderAnimation::SetDepth(float covered) {
+    if (material_ != nullptr) {
+        static const int kColor = engine::Shader::PropertyToID("_Color");
+        material_->SetColor(kColor, StrataTint(covered));
+    }
+}
+
 // ---- Car / CarLouncher --------------------------------------------------------------------------------
 
 void Car::Init(engine::Transform& finish, int direct) {

@@ -9,9 +9,11 @@
 #include <drill/scenery.h>
 
 #include <engine/render/camera.h>
+#include <engine/render/material.h>
 #include <engine/render/mesh.h>
 #include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
+#include <engine/ui/selectable.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,34 @@ TEST(SceneLook, TrafficIsInTheSurfaceViewMostOfTheTime) {
     const Vector3 rig = camera.WorldToViewportPoint(g.Find<DrillContainer>()->MoverTransform()->Position());
     EXPECT_GT(rig.x, 0.3f);
     EXPECT_LT(rig.x, 0.7f);
+}
+
+// The face the head cuts darkens and cools with depth, so mid-run and the run's end look different,
+// and the next run starts at the surface's colours again.
+TEST(SceneLook, StrataChangeColourWithDepthAndResetWithTheRun) {
+    testing::GameWorld g;
+    g.world.Step(2);
+    const auto& face = *g.Find<DrillContainer>()->drillAnimatorControllerConfig.EarthCylinder.Get();
+    const auto* renderer = face.GetComponent<engine::MeshRenderer>();
+    auto tint = [&] { return renderer->SharedMaterial()->MainColor(); };
+    auto brightness = [](engine::Color c) { return c.r + c.g + c.b; };
+    EXPECT_TRUE(Near(tint(), engine::Color::White()));
+    g.Find<LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+    const engine::ui::Slider& covered = *g.Find<LevelInfoWindow>()->DistanceSlider();
+    ASSERT_TRUE(g.world.StepUntil([&] { return covered.NormalizedValue() >= 0.5f; }, 60 * 40));
+    const engine::Color half = tint();
+    EXPECT_LT(brightness(half), brightness(engine::Color::White()) - 0.2f);
+    ASSERT_TRUE(g.world.StepUntil([&] { return covered.NormalizedValue() >= 0.95f; }, 60 * 40));
+    const engine::Color deep = tint();
+    EXPECT_LT(brightness(deep), brightness(half));
+    EXPECT_GT(deep.b, deep.r) << "the bottom is cold slate";
+
+    WinWindow& win = *g.Find<WinWindow>();
+    ASSERT_TRUE(g.world.StepUntil([&] { return win.WinButton()->IsInteractable(); }, 60 * 40));
+    win.WinButton()->Press();
+    g.world.Step(2);
+    EXPECT_TRUE(Near(tint(), engine::Color::White()));
+    EXPECT_TRUE(Near(EarthCylinderAnimation::StrataTint(std::nanf("")), engine::Color::White()));
 }
 
 TEST(SceneLook, PiecesInViewAreDrawnAndThoseOutOfViewAreNot) {

@@ -82,6 +82,10 @@ class EarthCylinderAnimation : public engine::Component {
     void SetSpeed(float speed) { speed_ = speed; }
     float Speed() const { return speed_; }
     engine::Vector2 Offset() const { return {currX_, currY_}; }
+    // Tints the strata by how deep the run is (0 at the top, 1 at the run's end): sandy near the
+    // surface, red clay half-way, cold slate at the bottom, so the depth shows on the face being cut.
+    void SetDepth(float covered);
+    static engine::Color StrataTint(float covered);
 
   protected:
     void Awake() override;
