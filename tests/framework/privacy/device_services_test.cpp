@@ -130,7 +130,9 @@ TEST_F(DeviceServicesTest, GeolocationSharesOneRequestAndFailuresReadNa) {
         {FaultMode::Malformed, "n/a", "not a JSON object"},
         {FaultMode::WrongShape, "n/a", "wrong type"},
         {FaultMode::Oversized, "n/a", "answer too large"},
+        {FaultMode::Silent, "n/a", "timed out"},
     };
+    geoSettings.TimeoutSeconds = 0.3;  // real seconds: the lookup's transfer time-out
     for (const Case& c : cases) {
         SCOPED_TRACE(servers::ToString(c.mode));
         world.App().GetPrefs().DeleteAll();

@@ -352,5 +352,42 @@ TEST_F(DesktopBackendTest, ScriptedInputReachesTheUiAfterTheWindowsOwnEvents) {
     EXPECT_EQ(button.clicks, 1);
 }
 
+// Off-screen runs record URLs without starting an opener; a URL that is not http, https or mailto is
+// refused (a file or custom scheme could reach the desktop's other handlers), and no log line carries the
+// URL itself, which may hold the player's details.
+TEST_F(DesktopBackendTest, OpensOnlyWebAndMailUrlsAndNeverLogsThem) {
+    struct Case {
+        const char* url;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"https://drillrun.example/privacy?id=secret-1", false},
+        {"mailto:help@drill.example?subject=Drill%20Run&body=secret-2", false},
+        {"file:///etc/passwd?secret-3", true},
+        {"javascript:secret-4", true},
+        {"https://drillrun.example/\nsecret-5", true},
+        {"--help secret-6", true},
+    };
+    for (const Case& c : cases) {
+        logs.Clear();
+        player->App().OpenURL(c.url);
+        EXPECT_EQ(backend->OpenedUrls().back(), c.url);
+        EXPECT_EQ(logs.Contains("refusing to open", engine::LogLevel::Error), c.refused) << c.url;
+        for (const engine::LogLine& line : logs.Lines()) {
+            EXPECT_EQ(line.text.find("secret"), std::string::npos) << line.text;
+        }
+    }
+}
+
+TEST_F(DesktopBackendTest, ReachabilityCanBeForcedOffAndTheWallClockMoved) {
+    backend->SetForcedOffline(true);
+    EXPECT_EQ(player->App().InternetReachability(), engine::NetworkReachability::NotReachable);
+    const auto start = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
+    backend->SetUtcStart(start);
+    const auto now = player->App().UtcNow();
+    EXPECT_GE(now, start);
+    EXPECT_LT(now - start, std::chrono::seconds(5));
+}
+
 }  // namespace
 }  // namespace platform::desktop::testing
