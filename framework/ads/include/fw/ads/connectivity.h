@@ -41,7 +41,15 @@ struct ConnectivitySettings {
     }
 };
 
-class NetworkConnectionTracker {
+// What the ads read of connectivity.
+class IConnectivity {
+  public:
+    virtual ~IConnectivity() = default;
+    virtual bool HasConnection() = 0;
+    virtual engine::Sink<bool> OnConnectivityChangedEvent() = 0;
+};
+
+class NetworkConnectionTracker final : public IConnectivity {
   public:
     // Seconds between the end of one probe and the start of the next.
     static constexpr double CheckTimeout = 5.0;
@@ -49,7 +57,7 @@ class NetworkConnectionTracker {
     // `reachable` is the platform's reachability (carrier data and local network both count).
     NetworkConnectionTracker(engine::MainThreadScheduler& scheduler, engine::net::WebClient& client,
                              std::function<bool()> reachable, ConnectivitySettings settings);
-    ~NetworkConnectionTracker();
+    ~NetworkConnectionTracker() override;
     NetworkConnectionTracker(const NetworkConnectionTracker&) = delete;
     NetworkConnectionTracker& operator=(const NetworkConnectionTracker&) = delete;
 
@@ -58,8 +66,8 @@ class NetworkConnectionTracker {
     // Ends the loop: aborts a probe in flight; the flag keeps its value. The loop is not restarted.
     void Stop();
 
-    bool HasConnection();
-    engine::Sink<bool> OnConnectivityChangedEvent();
+    bool HasConnection() override;
+    engine::Sink<bool> OnConnectivityChangedEvent() override;
 
     // Probes finished so far (for tests and the debug panel).
     int ProbeCount() const { return probes_; }

@@ -1,0 +1,159 @@
+#include <fw/ads/ads_module.h>
+#include <fw/ads/ads_service.h>
+
+#include <fw/analytics/analytics.h>
+#include <fw/privacy/consent_state.h>
+
+#include <engine/core/application.h>
+#include <engine/core/player.h>
+#include <engine/di/container.h>
+#include <engine/di/roles.h>
+#include <engine/json/config_assets.h>
+#include <engine/net/web_client.h>
+#include <engine/services/prefs.h>
+
+#include <memory>
+
+namespace fw::ads {
+
+namespace {
+
+using engine::di::Container;
+
+// The ads events as analytics events: every parameter a string, no dictionary as an empty table.
+class AdsAnalyticsAdapter final : public IAdsAnalytics {
+  public:
+    explicit AdsAnalyticsAdapter(fw::analytics::IAnalyticsService& analytics) : analytics_(&analytics) {}
+    void Track(std::string_view eventName, const AdsParameters* parameters) override {
+        fw::analytics::EventParameters table;
+        if (parameters != nullptr) {
+            for (const auto& [key, value] : *parameters) {
+                table.Set(key, value);
+            }
+        }
+        analytics_->Track(eventName, table);
+    }
+
+  private:
+    fw::analytics::IAnalyticsService* analytics_;
+};
+
+// Initialises the library and keeps the SDK's consent equal to the player's.
+class AdsStarter final : public engine::di::IInitializable {
+  public:
+    AdsStarter(AdsDisplayService& display, fw::privacy::ConsentState* consent, MoPubAnalytics&)
+        : display_(display), consent_(consent) {}
+    void Initialize() override {
+        display_.Initialize();
+        display_.ShareData(consent_ != nullptr && consent_->AdsAllowed());
+        if (consent_ != nullptr) {
+            connection_ = consent_->Changed().Connect(
+                [this](const sdk::ConsentValues& values) { display_.ShareData(values.AdsAllowed()); });
+        }
+        display_.RunSDK();
+    }
+
+  private:
+    AdsDisplayService& display_;
+    fw::privacy::ConsentState* consent_;
+    engine::ScopedConnection connection_;
+};
+
+}  // namespace
+
+void AdsInstaller::InstallBindings(Container& c) {
+    auto& assets = c.Resolve<engine::json::ConfigAssets>();
+    auto settings = std::const_pointer_cast<AdsSettings>(assets.GetShared<AdsSettings>(kAdsSettingsAsset));
+    settings->config.ParsePlacements();
+    c.Bind<AdsSettings>().FromInstance(settings);
+    if (c.TryResolve<engine::net::WebClient>() == nullptr) {
+        c.Bind<engine::net::WebClient>().AsSingle().FromMethod([](Container& container) {
+            engine::Application& app = container.Resolve<engine::Application>();
+            return std::make_shared<engine::net::WebClient>(
+                container.Resolve<engine::Player>().Scheduler(),
+                [&app] { return app.InternetReachability() != engine::NetworkReachability::NotReachable; });
+        });
+    }
+    c.Bind<IConnectivity>().To<NetworkConnectionTracker>().AndSelf().AsSingle().FromMethod(
+        [](Container& container) {
+            engine::Application& app = container.Resolve<engine::Application>();
+            return std::make_shared<NetworkConnectionTracker>(
+                container.Resolve<engine::Player>().Scheduler(), container.Resolve<engine::net::WebClient>(),
+                [&app] { return app.InternetReachability() != engine::NetworkReachability::NotReachable; },
+                container.Resolve<AdsSettings>().connectivity);
+        });
+    c.Bind<sdk::mediation::MediationSdk>().AsSingle().FromMethod([](Container& container) {
+        return std::make_shared<sdk::mediation::MediationSdk>(container.Resolve<engine::Player>().Scheduler(),
+                                                              container.Resolve<AdsSettings>().sdk);
+    });
+    c.Bind<MoPubAdsAdapter>().AsSingle().FromMethod([](Container& container) {
+        const AdsSettings& s = container.Resolve<AdsSettings>();
+        MoPubAdsKeyStorage storage(container.Resolve<engine::Prefs>());
+        const MoPubAdsSettings& u = s.units;
+        if (!u.interUnit.empty() || !u.rewardUnit.empty() || !u.bannerUnitPhone.empty()) {
+            storage.SetSettingsKeys(u);
+        }
+        const engine::Application& app = container.Resolve<engine::Application>();
+        const bool tablet = IsTablet(app.Screen().width, app.Screen().height, app.Screen().dpi);
+        return std::make_shared<MoPubAdsAdapter>(container.Resolve<sdk::mediation::MediationSdk>(),
+                                                 storage.GetSettingsKeys(), tablet, s.storeId);
+    });
+    c.Bind<InternalAdsServiceModel>().AsSingle().FromMethod([](Container& container) {
+        auto model = std::make_shared<InternalAdsServiceModel>();
+        model->InstallAdsConfig(std::make_shared<AdsConfig>(container.Resolve<AdsSettings>().config));
+        model->InstallAdsAdapter(
+            std::shared_ptr<IAdsAdapter>(std::shared_ptr<void>(), &container.Resolve<MoPubAdsAdapter>()));
+        if (auto* analytics = container.TryResolve<fw::analytics::IAnalyticsService>();
+            analytics != nullptr) {
+            model->InstallAdsAnalytics(std::make_shared<AdsAnalyticsAdapter>(*analytics));
+        }
+        return model;
+    });
+    c.Bind<AdsTimeTracker>().AsSingle().FromMethod([](Container& container) {
+        // The scheduler's clock is monotonic (virtual on the headless backend): cooldowns never follow a
+        // change of the wall clock.
+        engine::MainThreadScheduler& scheduler = container.Resolve<engine::Player>().Scheduler();
+        return std::make_shared<AdsTimeTracker>([&scheduler] { return scheduler.Now(); });
+    });
+    c.Bind<AdsPerformTracker>().AsSingle().FromMethod([](Container& container) {
+        return std::make_shared<AdsPerformTracker>(container.Resolve<engine::Prefs>());
+    });
+    c.Bind<AdsPermissionTracker>().AsSingle();
+    c.Bind<IAdsAvailableService>().To<AdsAvailableService>().AndSelf().AsSingle().FromMethod(
+        [](Container& container) {
+            return std::make_shared<AdsAvailableService>(container.Resolve<InternalAdsServiceModel>(),
+                                                         container.Resolve<AdsTimeTracker>(),
+                                                         container.Resolve<IConnectivity>());
+        });
+    c.Bind<IAdsDisplayService>().To<AdsDisplayService>().AndSelf().AsSingle().FromMethod(
+        [](Container& container) {
+            return std::make_shared<AdsDisplayService>(
+                container.Resolve<InternalAdsServiceModel>(), container.Resolve<AdsTimeTracker>(),
+                container.Resolve<AdsPerformTracker>(), container.Resolve<AdsPermissionTracker>(),
+                container.Resolve<IConnectivity>(), container.Resolve<engine::Player>().Scheduler());
+        });
+    c.Bind<MoPubAnalytics>().AsSingle().FromMethod([](Container& container) {
+        return std::make_shared<MoPubAnalytics>(container.Resolve<MoPubAdsAdapter>(),
+                                                container.Resolve<InternalAdsServiceModel>().Analytics());
+    });
+    c.Bind<engine::di::IInitializable>().To<AdsStarter>().AsSingle().NonLazy().FromMethod(
+        [](Container& container) {
+            return std::make_shared<AdsStarter>(container.Resolve<AdsDisplayService>(),
+                                                container.TryResolve<fw::privacy::ConsentState>(),
+                                                container.Resolve<MoPubAnalytics>());
+        });
+}
+
+engine::di::Module MakeModule(bool withAnalytics) {
+    engine::di::Module module;
+    module.name = "ads";
+    module.after = {"privacy"};
+    if (withAnalytics) {
+        module.after.push_back("analytics");
+    }
+    module.assets = {engine::di::AssetUse::Of<AdsSettings>(kAdsSettingsAsset)};
+    module.installProject = [](Container& c) { c.Install<AdsInstaller>(); };
+    return module;
+}
+
+}  // namespace fw::ads
