@@ -1,8 +1,12 @@
-// Hit testing cost over 500 UI elements (target: at most 20 microseconds per hit test), both in the
-// steady state (layout unchanged since the last test) and with the layout rebuilt first (the first hit
-// test of a frame, or after a UI change).
+// Hit testing cost over 500 UI elements (target: at most 20 microseconds per hit test): in the steady
+// state (layout unchanged since the last test), as the first hit test of a frame in which nothing in the
+// UI changed, and with the layout rebuilt first (after a UI change); beside the floor, a loop over the same
+// rectangles, with the ratios printed after the table (target for the first of a frame: as cheap as a
+// steady one).
+#include <bench_support/ratios.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,50 @@ void BM_RaycastAll500AfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastAll500AfterChange)->Unit(benchmark::kMicrosecond);
 
+// A whole frame runs (untimed) before each timed hit test, as the event system's input phase follows
+// the previous frame's update, tweens and render.
+void BM_RaycastAll500FirstOfAFrame(benchmark::State& state) {
+    UiScene ui;
+    std::vector<ui::RaycastResult> hits;
+    hits.reserve(16);
+    for (auto _ : state) {
+        ui.world.Step();
+        const auto t0 = std::chrono::steady_clock::now();
+        ui.events->RaycastAll({300, 300}, hits);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hits.data());
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+BENCHMARK(BM_RaycastAll500FirstOfAFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The floor: the same 500 screen rectangles, tested front to back in a plain loop.
+void BM_FloorRectangleLoop(benchmark::State& state) {
+    UiScene ui;
+    const auto span = ui.events->System().Elements();
+    const std::vector<ui::UiElement> elements(span.begin(), span.end());
+    std::vector<const ui::UiElement*> hits;
+    hits.reserve(16);
+    const Vector2 at{300, 300};
+    for (auto _ : state) {
+        hits.clear();
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+            if (it->raycastable && it->Contains(at)) {
+                hits.push_back(&*it);
+            }
+        }
+        benchmark::DoNotOptimize(hits.data());
+    }
+}
+BENCHMARK(BM_FloorRectangleLoop)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_support::RunWithRatios(
+        argc, argv,
+        {{"BM_RaycastAll500Steady", "BM_FloorRectangleLoop", 0},
+         {"BM_RaycastAll500FirstOfAFrame/manual_time", "BM_FloorRectangleLoop", 0},
+         {"BM_RaycastAll500FirstOfAFrame/manual_time", "BM_RaycastAll500Steady", 1.5},
+         {"BM_RaycastAll500AfterChange", "BM_FloorRectangleLoop", 0}});
+}

@@ -104,6 +104,13 @@ GameObject*& GameObject::Constructing() {
     return constructing;
 }
 
+void GameObject::SetLayer(std::string layer) {
+    layer_ = std::move(layer);
+    if (transform_ != nullptr) {
+        transform_->ReportChange();  // the UI hit-tests one layer
+    }
+}
+
 SceneManager& GameObject::Scenes() const {
     return scene_->Manager();
 }
@@ -171,15 +178,15 @@ Transform::Transform() {
 
 void Transform::SetLocalPosition(Vector3 p) {
     localPosition_ = p;
-    InvalidateWorld();
+    LocalChanged();
 }
 void Transform::SetLocalRotation(Quaternion q) {
     localRotation_ = q.Normalized();
-    InvalidateWorld();
+    LocalChanged();
 }
 void Transform::SetLocalScale(Vector3 s) {
     localScale_ = s;
-    InvalidateWorld();
+    LocalChanged();
 }
 
 Transform* Transform::Parent() const {
@@ -221,7 +228,7 @@ Vector3 Transform::ComputePosition() const {
 void Transform::SetPosition(Vector3 p) {
     const Transform* parent = Parent();
     localPosition_ = parent != nullptr ? parent->InverseTransformPoint(p) : p;
-    InvalidateWorld();
+    LocalChanged();
 }
 
 Quaternion Transform::ComputeRotation() const {
@@ -234,7 +241,7 @@ Quaternion Transform::ComputeRotation() const {
 void Transform::SetRotation(Quaternion q) {
     const Transform* parent = Parent();
     localRotation_ = (parent != nullptr ? parent->Rotation().Inverse() * q : q).Normalized();
-    InvalidateWorld();
+    LocalChanged();
 }
 
 Vector3 Transform::ComputeLossyScale() const {
@@ -335,6 +342,7 @@ void Transform::SetSiblingIndex(std::size_t index) {
                     owner.begin() + static_cast<std::ptrdiff_t>(current),
                     owner.begin() + static_cast<std::ptrdiff_t>(current) + 1);
     }
+    ReportChange();
     if (self.parent_ != nullptr) {
         Scenes().NotifyChildrenChanged(*self.parent_);
     }
@@ -398,6 +406,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     GameObject* oldParent = self.parent_;
     manager.Reparent(self, newParent, newParent != nullptr ? *newParent->scene_ : *self.scene_);
     InvalidateWorld();
+    ReportChange();
+    if (oldParent != nullptr) {
+        oldParent->transform_->ReportChange();
+    }
+    if (newParent != nullptr) {
+        newParent->transform_->ReportChange();
+    }
     if (worldPositionStays) {
         SetPosition(position);
         SetRotation(rotation);

@@ -31,20 +31,15 @@ void EventSystem::Attach(Player& player) {
         system_->SetScreenSize({static_cast<float>(screen.width), static_cast<float>(screen.height)});
         Process(player_->GetInput());
     });
-    // Placement changes made during the frame through the plain Transform API (a lever rotated in
-    // Update, a tween) reach the draw list: the renderer's query after this rebuilds it.
-    renderHook_ = player.AddFrameHook(FramePhase::Render, [this] { system_->NewFrame(); });
     // A player that stops first is forgotten: no hook runs after it, so none reads player_.
     stopped_ = player.Stopped().Connect([this] {
         player_ = nullptr;
         hook_.Disconnect();
-        renderHook_.Disconnect();
     });
 }
 
 void EventSystem::Detach() {
     hook_.Disconnect();
-    renderHook_.Disconnect();
     player_ = nullptr;
     stopped_.Disconnect();
 }
@@ -101,7 +96,6 @@ GameObject* EventSystem::PressedObject(int pointerId) const {
 }
 
 void EventSystem::Process(const Input& input) {
-    system_->NewFrame();
     // Pointers whose touch is gone this frame (a mouse press and release inside one frame leaves no
     // ended touch) are released where they were last seen.
     for (Pointer& p : pointers_) {

@@ -38,7 +38,11 @@ const RectTransform* AsRect(const Transform& transform) {
     return AsRect(const_cast<Transform&>(transform));
 }
 
-RectTransform::RectTransform() = default;
+// Reports its own changes, so a move through the plain Transform API reaches the UI's caches at once.
+RectTransform::RectTransform() {
+    SetReportsChanges(true);
+    MarkUiDirty();
+}
 
 RectTransform* RectTransform::ParentRectTransform() const {
     Transform* parent = Parent();

@@ -122,7 +122,9 @@ std::shared_ptr<UiSystem> UiSystem::Of(SceneManager& scenes) {
     return scenes.World().Share<UiSystem>();
 }
 
-UiSystem::UiSystem(SceneManager& scenes) : scenes_(&scenes) {}
+UiSystem::UiSystem(SceneManager& scenes) : scenes_(&scenes) {
+    Transform::SetChangeListener(&MarkUiDirty);
+}
 
 void UiSystem::SetScreenSize(Vector2 size) {
     if (size != screenSize_) {
@@ -153,7 +155,7 @@ void UiSystem::Unregister(Canvas& canvas) {
 }
 
 void UiSystem::Refresh() {
-    if (builtEpoch_ != epoch_ || builtVersion_ != UiVersion()) {
+    if (builtVersion_ != UiVersion()) {
         Rebuild();
     }
 }
@@ -178,6 +180,7 @@ struct UiSystem::Walk {
         if (!go.ActiveInHierarchy()) {
             return;
         }
+        t.SetReportsChanges(true);  // the list depends on its placement from now on
         RectTransform* rt = AsRect(t);
         Rect rect;
         if (rt != nullptr) {
@@ -262,6 +265,9 @@ void UiSystem::Rebuild() {
         if (rt == nullptr) {
             continue;
         }
+        for (GameObject* up = rt->gameObject().Parent(); up != nullptr; up = up->Parent()) {
+            up->transform().SetReportsChanges(true);  // the root canvas's world placement comes from them
+        }
         const GameObject* parent = rt->gameObject().Parent();
         const GroupState above = parent != nullptr ? EffectiveGroupState(*parent) : GroupState{};
         walk.Visit(*rt, Affine::Of(rt->LocalToWorldMatrix()), Rect{}, above, c->SortingOrder(), true);
@@ -273,7 +279,6 @@ void UiSystem::Rebuild() {
     if (!std::is_sorted(elements_.begin(), elements_.end(), backToFront)) {
         std::sort(elements_.begin(), elements_.end(), backToFront);
     }
-    builtEpoch_ = epoch_;
     builtVersion_ = UiVersion();
 }
 

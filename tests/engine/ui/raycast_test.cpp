@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "ui_fixture.h"
 
 namespace engine::ui {
@@ -137,6 +141,79 @@ TEST_F(RaycastTest, DrawListAtRenderTimeSeesMovesMadeInThatFramesUpdate) {
     world.Step();
     EXPECT_EQ(drawnX, (std::vector<float>{100, 200}));
 }
+
+// The hit-test list is kept until something it was built from changes; a change made through the plain
+// Transform API (on a rect or on a plain node inside a canvas) must reach the very next hit test, with
+// no frame in between.
+struct PlainChange {
+    const char* name;
+    void (*change)(Transform& above, Transform& holder, RectTransform& a, RectTransform& b);
+    std::vector<std::string> hitAtB;  // what the probe at B's old centre hits afterwards
+};
+
+void PrintTo(const PlainChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RaycastChangeTest : public RaycastTest, public ::testing::WithParamInterface<PlainChange> {};
+
+TEST_P(RaycastChangeTest, APlainTransformChangeReachesTheNextHitTest) {
+    // Above (plain) -> Root canvas -> Holder (plain) -> A (0..20) and B (40..60), B drawn over A.
+    Transform& above = scene->CreateGameObject("Above").transform();
+    Canvas& canvas = MakeCanvas("Root", 0, &above);
+    Transform& holder = scene->CreateGameObject("Holder", &canvas.transform()).transform();
+    RectTransform& a = *MakeImage(holder, "A", Rect(0, 0, 20, 20)).GetRectTransform();
+    RectTransform& b = *MakeImage(holder, "B", Rect(40, 40, 20, 20)).GetRectTransform();
+    world.Step();
+    Vector2 probe{};
+    for (const UiElement& e : events->System().Elements()) {
+        if (e.gameObject == &b.gameObject()) {
+            probe = {(e.corners[0].x + e.corners[2].x) / 2, (e.corners[0].y + e.corners[2].y) / 2};
+        }
+    }
+    ASSERT_EQ(HitNames(probe), Names{"B"});
+    GetParam().change(above, holder, a, b);
+    EXPECT_EQ(HitNames(probe), GetParam().hitAtB);
+}
+
+using RT = RectTransform;
+const PlainChange kPlainChanges[] = {
+    {"MoveARectOntoTheOther",
+     [](Transform&, Transform&, RT& a, RT&) {
+         a.SetLocalPosition(a.LocalPosition() + Vector3{40, 40, 0});
+     },
+     {"B", "A"}},
+    {"MoveTheRectAway",
+     [](Transform&, Transform&, RT&, RT& b) {
+         b.SetPosition({-500, -500, 0});
+     },
+     {}},
+    {"MoveAPlainNodeInTheCanvas",
+     [](Transform&, Transform& holder, RT&, RT&) {
+         holder.SetLocalPosition({-500, -500, 0});
+     },
+     {}},
+    {"ScaleAPlainNodeInTheCanvas",
+     [](Transform&, Transform& holder, RT&, RT&) {
+         holder.SetLocalScale({0.5f, 0.5f, 1});
+     },
+     {}},
+    {"RestackUnderThePlainNode",
+     [](Transform&, Transform&, RT& a, RT&) {
+         a.SetLocalPosition(a.LocalPosition() + Vector3{40, 40, 0});
+         a.SetAsLastSibling();
+     },
+     {"A", "B"}},
+    {"ReparentOutOfTheCanvas",
+     [](Transform& above, Transform&, RT&, RT& b) { b.SetParent(&above, true); },
+     {}},
+    {"LayerOffTheHitLayer",
+     [](Transform&, Transform&, RT&, RT& b) { b.gameObject().SetLayer("Default"); },
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, RaycastChangeTest, ::testing::ValuesIn(kPlainChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine::ui

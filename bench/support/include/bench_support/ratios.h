@@ -28,7 +28,8 @@ struct Ratio {
     double scale = 1;
 };
 
-// Remembers the CPU seconds per iteration of every plain run (the median when repetitions are asked for).
+// Remembers the CPU seconds per iteration of every plain run (the median when repetitions are asked for;
+// the timed region's real time for benchmarks that time themselves).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
@@ -39,8 +40,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (run.run_type == Run::RT_Iteration || median) {
                 std::string name = run.run_name.str();
                 if (median || seconds_.find(name) == seconds_.end()) {
-                    seconds_[name] =
-                        run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    // A benchmark that times itself (UseManualTime) reports that time as real time.
+                    const bool manual = name.ends_with("/manual_time");
+                    seconds_[name] = (manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
                 }
             }
         }

@@ -36,7 +36,7 @@ class GameObject final : public Object {
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     const std::string& Layer() const { return layer_; }
-    void SetLayer(std::string layer) { layer_ = std::move(layer); }
+    void SetLayer(std::string layer);
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }

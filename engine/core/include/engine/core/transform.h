@@ -95,6 +95,13 @@ class Transform : public Component {
     // Direct child by name, or a path of names separated by '/'; null when absent.
     Transform* Find(std::string_view path) const;
 
+    // Change reports, for a module that caches what it builds from transforms (the UI's hit-test and
+    // draw list): a transform that reports calls the process's listener when its local placement,
+    // parent, sibling order or object layer changes, or when a child is added or removed under it.
+    void SetReportsChanges(bool reports) { reportsChanges_ = reports; }
+    bool ReportsChanges() const { return reportsChanges_; }
+    static void SetChangeListener(void (*listener)()) { changeListener_ = listener; }
+
   private:
     friend class GameObject;
 
@@ -113,6 +120,16 @@ class Transform : public Component {
     Vector3 ComputeLossyScale() const;
     // After a local value or the parent changed.
     void InvalidateWorld();
+    void LocalChanged() {
+        ReportChange();
+        InvalidateWorld();
+    }
+    void ReportChange() const {
+        if (reportsChanges_ && changeListener_ != nullptr) {
+            changeListener_();
+        }
+    }
+    static inline void (*changeListener_)() = nullptr;
     // Marks the children's subtrees dirty whatever this transform's own flags say (a replacement
     // Transform starts dirty while the children still hold values cached under its predecessor).
     void InvalidateChildren();
@@ -121,6 +138,7 @@ class Transform : public Component {
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::One();
     mutable std::uint8_t dirty_ = kAllDirty;
+    bool reportsChanges_ = false;
     mutable Vector3 worldPosition_{};
     mutable Quaternion worldRotation_{};
     mutable Vector3 lossyScale_ = Vector3::One();

@@ -83,7 +83,6 @@ class EventSystem {
     std::shared_ptr<UiSystem> system_;
     Player* player_ = nullptr;
     ScopedConnection hook_;
-    ScopedConnection renderHook_;
     ScopedConnection stopped_;
     std::array<Pointer, Input::kMaxTouches> pointers_{};
     std::vector<RaycastResult> hits_;

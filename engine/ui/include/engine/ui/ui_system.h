@@ -5,10 +5,9 @@
 //
 // It lays root canvases over the screen and walks every canvas once to build a flat list of graphics
 // with their screen quads, canvas order, group state and final colour, sorted back to front. The list
-// is rebuilt lazily: after any change made through the UI components (UiVersion) and once per
-// NewFrame() (the EventSystem calls it in the input and render phases of every frame, so placement
-// changes made through the plain Transform API reach the next hit test of a later phase and the draw
-// list of the same frame; MarkUiDirty() makes them visible at once).
+// is rebuilt lazily, only after a change (UiVersion): one made through the UI components, or through
+// the plain Transform API on any transform the list was built from (each reports its changes, see
+// Transform::SetReportsChanges), so a frame without a UI change hit-tests the list as it is.
 //
 // Ownership: the world's WorldState holds it, shared with the canvases and event systems of that world
 // (std::shared_ptr); it
@@ -71,8 +70,6 @@ class UiSystem {
     void SetHitLayer(std::string layer);
     const std::string& HitLayer() const { return hitLayer_; }
 
-    // Starts a new frame: the next query rebuilds the list.
-    void NewFrame() { ++epoch_; }
     // Lays out the root canvases and rebuilds the list when something changed.
     void Refresh();
     // Rebuilds now, whatever changed (a renderer calls this right before drawing).
@@ -107,8 +104,6 @@ class UiSystem {
     std::vector<UiElement> elements_;
     Vector2 screenSize_{1080.0f, 1920.0f};
     std::string hitLayer_ = "UI";
-    std::uint64_t epoch_ = 1;
-    std::uint64_t builtEpoch_ = 0;
     std::uint64_t builtVersion_ = 0;
 };
 
