@@ -1,6 +1,7 @@
 #include <drill/campaign.h>
 
 #include <drill/composition.h>
+#include <drill/scenery.h>
 
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/game_events.h>
@@ -120,15 +121,38 @@ void CampaignLevelController::Victory() {
 void CampaignRun::Initialize() {
     started_ = states_->RunStarted().Connect([this] {
         controller_->StartLevel();
+        ApplyLook();
         ShowHud();
     });
     won_ = states_->RunWon().Connect([this] { OnRunWon(); });
+}
+
+void CampaignRun::Tick() {
+    if (hud_.Get() != nullptr &&
+        (progress_->LevelForView() != shownLevel_ || progress_->Stage() != shownStage_)) {
+        ShowHud();
+    }
 }
 
 std::string CampaignRun::HudText() const {
     return "Level " + std::to_string(progress_->LevelForView()) + " \u00b7 Stage " +
            std::to_string(std::min(progress_->Stage() + 1, std::max(progress_->TotalStagesCount(), 1))) +
            "/" + std::to_string(std::max(progress_->TotalStagesCount(), 1));
+}
+
+void CampaignRun::ApplyLook() {
+    // Earth, clay, basalt: what the level's rock looks like as the rig cuts it.
+    static constexpr engine::Color kLooks[] = {
+        {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.8f, 0.66f, 1.0f}, {0.66f, 0.7f, 0.82f, 1.0f}};
+    const std::shared_ptr<CampaignLevelConfig>& level = controller_->Generator().Current();
+    if (level == nullptr) {
+        return;
+    }
+    const int look = std::clamp(level->look, 0, 2);
+    for (EarthCylinderAnimation* earth :
+         states_->gameObject().GetScene().Manager().FindObjectsOfType<EarthCylinderAnimation>(true)) {
+        earth->SetLook(kLooks[look]);
+    }
 }
 
 void CampaignRun::ShowHud() {
@@ -139,16 +163,24 @@ void CampaignRun::ShowHud() {
         auto& canvas = canvasObject.AddComponent<engine::ui::Canvas>();
         canvas.SetReferenceResolution({1080, 1920}, 0.5f);
         canvas.SetSortingOrder(50);
+        // Under the depth bar, on a backing so it reads over any rock.
+        engine::GameObject& backing = engine::ui::CreateUiObject("LevelBacking", canvasObject.transform(),
+                                                                 {0.28f, 0.875f}, {0.72f, 0.91f});
+        auto& shade = backing.AddComponent<engine::ui::Image>();
+        shade.SetColor(engine::Color(0.08f, 0.07f, 0.1f, 0.6f));
+        shade.SetRaycastTarget(false);
         engine::GameObject& label =
-            engine::ui::CreateUiObject("Level", canvasObject.transform(), {0.05f, 0.935f}, {0.95f, 0.965f});
+            engine::ui::CreateUiObject("Level", backing.transform(), {0.0f, 0.0f}, {1.0f, 1.0f});
         text = &label.AddComponent<engine::ui::Text>();
-        text->SetFontSize(44);
+        text->SetFontSize(40);
         text->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
         text->SetColor(engine::Color::White());
         text->SetRaycastTarget(false);
         hud_ = text;
     }
     text->SetText(HudText());
+    shownLevel_ = progress_->LevelForView();
+    shownStage_ = progress_->Stage();
 }
 
 void CampaignRun::OnRunWon() {
@@ -197,7 +229,7 @@ engine::di::Module MakeCampaignModule() {
             .AndSelf()
             .AsSingle();
         c.Bind<GameSceneStates>().AsSingle().From(engine::di::ComponentInHierarchy());
-        c.Bind<engine::di::IInitializable>().To<CampaignRun>().AndSelf().AsSingle();
+        c.Bind<engine::di::IInitializable, engine::di::ITickable>().To<CampaignRun>().AndSelf().AsSingle();
     };
     return module;
 }

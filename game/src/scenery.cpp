@@ -125,7 +125,7 @@ engine::Color EarthCylinderAnimation::StrataTint(float covered) {
 void EarthCylinderAnimation::SetDepth(float covered) {
     if (material_ != nullptr) {
         static const int kColor = engine::Shader::PropertyToID("_Color");
-        material_->SetColor(kColor, StrataTint(covered));
+        material_->SetColor(kColor, StrataTint(covered) * look_);
     }
 }
 

@@ -120,7 +120,7 @@ class CampaignJournal {
 
 // Plays the levels through the run: a run's start starts the level; a won run wins it, pays the reward,
 // loads the next level and saves. Shows the level and the stage over the run.
-class CampaignRun final : public engine::di::IInitializable {
+class CampaignRun final : public engine::di::IInitializable, public engine::di::ITickable {
   public:
     using Inject =
         engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::profile::BaseUserProfileModel&,
@@ -136,11 +136,14 @@ class CampaignRun final : public engine::di::IInitializable {
           journal_(&journal) {}
 
     void Initialize() override;
+    // Redraws the HUD when the level or the stage changed (text is only built then).
+    void Tick() override;
     // "Level 3 · Stage 2/3"
     std::string HudText() const;
 
   private:
     void OnRunWon();
+    void ApplyLook();
     void ShowHud();
 
     GameSceneStates* states_;
@@ -150,6 +153,8 @@ class CampaignRun final : public engine::di::IInitializable {
     fw::levels::ILevelProgressSaveable* progress_;
     CampaignJournal* journal_;
     engine::WeakRef<engine::ui::Text> hud_;
+    int shownLevel_ = -1;
+    int shownStage_ = -1;
     engine::ScopedConnection started_;
     engine::ScopedConnection won_;
 };

@@ -86,6 +86,8 @@ class EarthCylinderAnimation : public engine::Component {
     // surface, red clay half-way, cold slate at the bottom, so the depth shows on the face being cut.
     void SetDepth(float covered);
     static engine::Color StrataTint(float covered);
+    // A level's ground: a colour the depth tint is multiplied by (white: the kit's own earth).
+    void SetLook(engine::Color tint) { look_ = tint; }
 
   protected:
     void Awake() override;
@@ -96,6 +98,7 @@ class EarthCylinderAnimation : public engine::Component {
     float speed_ = 0.0f;
     float currX_ = 0.0f;
     float currY_ = 0.0f;
+    engine::Color look_ = engine::Color::White();
     std::shared_ptr<engine::Material> material_;
 };
 
