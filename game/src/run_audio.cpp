@@ -20,6 +20,11 @@
 
 namespace drill {
 
+void RunAudio::Awake() {
+    // The clips are made while the scene is built, so the run's first frame does not synthesise them.
+    (void)art::SoundKit::Shared();
+}
+
 void RunAudio::Start() {
     engine::Scene& scene = gameObject().GetScene();
     if (DrillContainer* rig = scene.FindFirstObjectOfType<DrillContainer>(true)) {

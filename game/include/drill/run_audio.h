@@ -50,6 +50,7 @@ class RunAudio final : public engine::Component, public engine::di::Injectable<R
                            engine::di::Optional(&RunAudio::musicService)>;
 
   protected:
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;
