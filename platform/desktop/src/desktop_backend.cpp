@@ -73,6 +73,12 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& opt
     }
     b->renderer_->SetDebugLineVisible(options.debugLine);
     b->sceneRenderer_ = std::make_unique<SceneRenderer>(*b->renderer_);
+    // Material blits draw for real while this backend lives.
+    b->blitter_ = GlBlitter::Create(b->window_->IsGles(), error);
+    if (!b->blitter_) {
+        return nullptr;
+    }
+    b->blitter_->Install();
     // Rich-text layout (drawing and link hit tests) measures with the font the renderer draws with.
     if (Font* font = b->renderer_->DefaultFont()) {
         engine::ui::SetTextMeasure(
@@ -102,6 +108,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& opt
 DesktopBackend::~DesktopBackend() {
     audioOutput_.reset();  // no more pulls from the mixer
     // GL objects go before the context that owns them.
+    blitter_.reset();
     sceneRenderer_.reset();
     renderer_.reset();
     window_.reset();

@@ -62,6 +62,14 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
 uniform float uGray;
+uniform int uSsFog;        // screen-space fog: amount by distance, colour by height in the viewport
+uniform vec3 uFogTop;
+uniform vec3 uFogBottom;
+uniform vec2 uSsFogParams;  // start, length
+uniform vec4 uViewportPx;   // x, y, width, height
+uniform sampler2D uLut;
+uniform vec3 uLutParams;    // colours per axis, intensity, on
+uniform float uGlobalGray;
 out vec4 oColor;
 void main() {
     vec4 albedo = texture(uTex, vUv) * uColor * vColor;
@@ -83,6 +91,23 @@ void main() {
         }
         rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
     }
+    if (uSsFog != 0) {
+        float amount = clamp((length(vEye) - uSsFogParams.x) / max(uSsFogParams.y, 1e-4), 0.0, 1.0);
+        float up = clamp((gl_FragCoord.y - uViewportPx.y) / max(uViewportPx.w, 1.0), 0.0, 1.0);
+        rgb = mix(rgb, mix(uFogBottom, uFogTop, up), amount);
+    }
+    if (uLutParams.z > 0.5) {
+        // Two slices of the strip around blue, each sampled at the texel centre of red and green.
+        float n = uLutParams.x;
+        vec3 c = clamp(rgb, 0.0, 1.0) * (n - 1.0);
+        float b0 = floor(c.b);
+        float b1 = min(b0 + 1.0, n - 1.0);
+        float v = (c.g + 0.5) / n;
+        vec3 lo = texture(uLut, vec2((b0 * n + c.r + 0.5) / (n * n), v)).rgb;
+        vec3 hi = texture(uLut, vec2((b1 * n + c.r + 0.5) / (n * n), v)).rgb;
+        rgb = mix(rgb, mix(lo, hi, c.b - b0), uLutParams.y);
+    }
+    rgb = mix(rgb, vec3(dot(rgb, vec3(0.299, 0.587, 0.114))), uGlobalGray);
     oColor = vec4(rgb, albedo.a);
 }
 )";
@@ -259,6 +284,8 @@ struct GlRenderer::Impl {
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uTexST = -1, uMeshTex = -1, uColor = -1;
     GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uLit = -1, uGray = -1;
     GLint uCamPos = -1, uFogMode = -1, uFogParams = -1, uFogColor = -1;
+    GLint uSsFog = -1, uFogTop = -1, uFogBottom = -1, uSsFogParams = -1, uViewportPx = -1;
+    GLint uLut = -1, uLutParams = -1, uGlobalGray = -1;
     GLint uUiScale = -1, uUiTex = -1;
 
     GLuint whiteTex = 0;
@@ -293,6 +320,11 @@ struct GlRenderer::Impl {
 
     LightParams light;
     FogParams fog;
+    ShadingParams shading;
+    std::vector<VignetteParams> vignettes;
+    // Per-corner colours of the UI image being pushed, over the rect they span.
+    const std::array<Color, 4>* uiCorners = nullptr;
+    Rect uiCornerRect;
     CameraParams camera;
     Matrix4x4 viewProj;
     struct DrawItem {
@@ -572,6 +604,25 @@ struct GlRenderer::Impl {
         stats.triangles += m.count / 3;
     }
 
+    // The global shader settings for the mesh program, for a camera viewport in pixels.
+    void ApplyShading(int x, int y, int w, int h) {
+        const ShadingParams& sh = shading;
+        glUniform1i(uSsFog, sh.screenSpaceFog ? 1 : 0);
+        glUniform3f(uFogTop, sh.fogTop.r, sh.fogTop.g, sh.fogTop.b);
+        glUniform3f(uFogBottom, sh.fogBottom.r, sh.fogBottom.g, sh.fogBottom.b);
+        glUniform2f(uSsFogParams, sh.fogStart, sh.fogLength);
+        glUniform4f(uViewportPx, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                    static_cast<float>(h));
+        const bool lut = sh.lut != nullptr && sh.lut->rgba != nullptr && sh.lutColors >= 2;
+        glUniform3f(uLutParams, static_cast<float>(std::max(sh.lutColors, 2)),
+                    engine::mathf::Clamp01(sh.lutIntensity), lut ? 1.0f : 0.0f);
+        glUniform1i(uLut, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, lut ? TextureFor(sh.lut) : whiteTex);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1f(uGlobalGray, engine::mathf::Clamp01(sh.grayscale));
+    }
+
     void FlushUi() {
         if (uiVerts.empty()) {
             return;
@@ -613,9 +664,28 @@ struct GlRenderer::Impl {
         out.u = u;
         out.v = v;
         std::memcpy(out.color, rgba, 4);
+        if (uiCorners != nullptr) {
+            CornerColour(x, y, out.color);
+        }
         out.gray[0] = uiGray;
         out.gray[1] = out.gray[2] = out.gray[3] = 0;
         uiVerts.push_back(out);
+    }
+
+    // The corner colours blended at (x, y) of the image's rect, times the element's colour.
+    void CornerColour(float x, float y, std::uint8_t* rgba) const {
+        const auto& c = *uiCorners;
+        const float s =
+            uiCornerRect.width != 0 ? engine::mathf::Clamp01((x - uiCornerRect.x) / uiCornerRect.width) : 0;
+        const float t =
+            uiCornerRect.height != 0 ? engine::mathf::Clamp01((y - uiCornerRect.y) / uiCornerRect.height) : 0;
+        const Color bottom = Color::Lerp(c[0], c[3], s);
+        const Color top = Color::Lerp(c[1], c[2], s);
+        const Color k = Color::Lerp(bottom, top, t);
+        const float m[4] = {k.r, k.g, k.b, k.a};
+        for (int i = 0; i < 4; ++i) {
+            rgba[i] = ToByte(m[i] * static_cast<float>(rgba[i]) / 255.0f);
+        }
     }
 
     // A fan from the fill's centre through the sweep's ends and every rectangle corner inside the sweep:
@@ -779,6 +849,14 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     d.uFogMode = glGetUniformLocation(d.meshProgram, "uFogMode");
     d.uFogParams = glGetUniformLocation(d.meshProgram, "uFogParams");
     d.uFogColor = glGetUniformLocation(d.meshProgram, "uFogColor");
+    d.uSsFog = glGetUniformLocation(d.meshProgram, "uSsFog");
+    d.uFogTop = glGetUniformLocation(d.meshProgram, "uFogTop");
+    d.uFogBottom = glGetUniformLocation(d.meshProgram, "uFogBottom");
+    d.uSsFogParams = glGetUniformLocation(d.meshProgram, "uSsFogParams");
+    d.uViewportPx = glGetUniformLocation(d.meshProgram, "uViewportPx");
+    d.uLut = glGetUniformLocation(d.meshProgram, "uLut");
+    d.uLutParams = glGetUniformLocation(d.meshProgram, "uLutParams");
+    d.uGlobalGray = glGetUniformLocation(d.meshProgram, "uGlobalGray");
     d.uUiScale = glGetUniformLocation(d.uiProgram, "uScale");
     d.uUiTex = glGetUniformLocation(d.uiProgram, "uTex");
 
@@ -807,6 +885,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     glBindVertexArray(0);
     d.uiVerts.reserve(16384);
     d.items.reserve(1024);
+    d.vignettes.reserve(8);
     d.sorted.reserve(1024);
     d.glyphs.reserve(1024);
     if (GLenum err = glGetError(); err != GL_NO_ERROR) {
@@ -841,11 +920,22 @@ void GlRenderer::SetFog(const FogParams& fog) {
     impl_->fog = fog;
 }
 
+void GlRenderer::SetShading(const ShadingParams& shading) {
+    impl_->shading = shading;
+}
+
 void GlRenderer::BeginCamera(const CameraParams& camera) {
     Impl& d = *impl_;
     d.camera = camera;
     d.viewProj = camera.projection * camera.view;
     d.items.clear();
+    d.vignettes.clear();
+}
+
+void GlRenderer::DrawVignette(const VignetteParams& vignette) {
+    if (!vignette.positions.empty() && vignette.transparency != 0.0f) {
+        impl_->vignettes.push_back(vignette);
+    }
 }
 
 void GlRenderer::DrawMesh(const MeshView& mesh, const Matrix4x4& model, const SurfaceParams& surface) {
@@ -917,6 +1007,7 @@ void GlRenderer::EndCamera() {
     glUniform1i(d.uFogMode, static_cast<GLint>(d.fog.mode));
     glUniform4f(d.uFogParams, d.fog.density, d.fog.start, d.fog.end, 0.0f);
     glUniform3f(d.uFogColor, d.fog.color.r, d.fog.color.g, d.fog.color.b);
+    d.ApplyShading(x, y, w, h);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -934,9 +1025,11 @@ void GlRenderer::EndCamera() {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
+    DrawVignettes();
     glViewport(0, 0, d.frameWidth, d.frameHeight);
     d.items.clear();
     d.sorted.clear();
+    d.vignettes.clear();
 }
 
 void GlRenderer::DrawSky(Color top, Color bottom) {
@@ -954,6 +1047,7 @@ void GlRenderer::DrawSky(Color top, Color bottom) {
     const std::uint8_t b[4] = {ToByte(bottom.r), ToByte(bottom.g), ToByte(bottom.b), 255};
     const Matrix4x4 id;
     d.uiGray = 0;
+    d.uiCorners = nullptr;
     d.PushVertex(id, 0, 0, 0, 0, b);
     d.PushVertex(id, 1, 0, 0, 0, b);
     d.PushVertex(id, 1, 1, 0, 0, t);
@@ -961,6 +1055,89 @@ void GlRenderer::DrawSky(Color top, Color bottom) {
     d.PushVertex(id, 1, 1, 0, 0, t);
     d.PushVertex(id, 0, 1, 0, 0, t);
     d.FlushUi();
+}
+
+namespace {
+GLenum BlendFactorOf(int factor) {
+    switch (factor) {
+        case 0:
+            return GL_ZERO;
+        case 1:
+            return GL_ONE;
+        case 2:
+            return GL_DST_COLOR;
+        case 3:
+            return GL_SRC_COLOR;
+        case 4:
+            return GL_ONE_MINUS_DST_COLOR;
+        case 6:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case 7:
+            return GL_DST_ALPHA;
+        case 8:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case 9:
+            return GL_SRC_ALPHA_SATURATE;
+        case 10:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        default:
+            return GL_SRC_ALPHA;
+    }
+}
+}  // namespace
+
+void GlRenderer::DrawVignettes() {
+    Impl& d = *impl_;
+    if (d.vignettes.empty()) {
+        return;
+    }
+    // Clip space plus one is the UI program's [0, 2] canvas; the camera's viewport is still set.
+    glUseProgram(d.uiProgram);
+    glUniform2f(d.uUiScale, 1.0f, 1.0f);
+    glUniform1i(d.uUiTex, 0);
+    glEnable(GL_BLEND);
+    const Matrix4x4 id;
+    d.uiGray = 0;
+    d.uiCorners = nullptr;
+    for (const VignetteParams& v : d.vignettes) {
+        d.uiVerts.clear();
+        d.uiBatchTex = d.TextureFor(v.texture);
+        d.uiBatchAtlas = nullptr;
+        glBlendFuncSeparate(BlendFactorOf(v.blendSrc), BlendFactorOf(v.blendDst), GL_ZERO, GL_ONE);
+        const float ratio = v.ratio > 0.0f ? v.ratio : 1.0f;
+        const float dx = 2.0f * v.width * (v.vertical ? 1.0f : 1.0f / ratio);
+        const float dy = 2.0f * v.width * (v.vertical ? ratio : 1.0f);
+        const bool textured = v.texture != nullptr && v.texture->rgba != nullptr;
+        const std::size_t n = v.positions.size();
+        if (std::any_of(v.indices.begin(), v.indices.end(), [n](std::uint32_t i) { return i >= n; })) {
+            continue;  // like any mesh with indices past its vertices: not drawn
+        }
+        const auto vertex = [&](std::uint32_t i) {
+            const Vector3 p = v.positions[i];
+            const engine::Vector4 uv = i < v.uvs.size() ? v.uvs[i] : engine::Vector4{};
+            const float in = uv.x;  // 0 on the screen edge, 1 on the inner edge
+            const float x = p.x - (p.x > 0 ? 1.0f : p.x < 0 ? -1.0f : 0.0f) * dx * in;
+            const float y = p.y - (p.y > 0 ? 1.0f : p.y < 0 ? -1.0f : 0.0f) * dy * in;
+            const float alpha = v.tint.a * v.transparency * (textured ? 1.0f : 1.0f - in);
+            const std::uint8_t rgba[4] = {ToByte(v.tint.r), ToByte(v.tint.g), ToByte(v.tint.b),
+                                          ToByte(alpha)};
+            d.PushVertex(id, x + 1.0f, y + 1.0f, uv.x, uv.y, rgba);
+        };
+        if (v.indices.empty()) {
+            for (std::uint32_t i = 0; i < n / 3 * 3; ++i) {
+                vertex(i);
+            }
+        } else {
+            for (std::size_t i = 0; i + 2 < v.indices.size(); i += 3) {
+                vertex(v.indices[i]);
+                vertex(v.indices[i + 1]);
+                vertex(v.indices[i + 2]);
+            }
+        }
+        d.FlushUi();
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::BeginCanvas(float width, float height) {
@@ -1001,6 +1178,8 @@ void GlRenderer::DrawImage(const UiImage& img) {
         d.UseUiTexture(d.TextureFor(img.texture));
     }
     d.uiGray = ToByte(img.grayscale);
+    d.uiCorners = img.cornerColors ? &img.corners : nullptr;
+    d.uiCornerRect = img.rect;
     const Matrix4x4& t = img.transform;
     float x0 = img.rect.x, y0 = img.rect.y, x1 = img.rect.XMax(), y1 = img.rect.YMax();
     const float amount = engine::mathf::Clamp01(img.fillAmount);
@@ -1035,6 +1214,7 @@ void GlRenderer::DrawImage(const UiImage& img) {
                 break;
             }
             d.PushRadial(t, img, x0, y0, x1, y1, u0, v0, u1, v1, amount, rgba);
+            d.uiCorners = nullptr;
             return;
         }
     }
@@ -1044,9 +1224,11 @@ void GlRenderer::DrawImage(const UiImage& img) {
     if (img.fill == FillMethod::None && img.texture != nullptr &&
         (img.border.x > 0 || img.border.y > 0 || img.border.z > 0 || img.border.w > 0)) {
         d.PushSliced(t, img, x0, y0, x1, y1, u0, v0, u1, v1, rgba);
+        d.uiCorners = nullptr;
         return;
     }
     d.PushQuad(t, x0, y0, x1, y1, u0, v0, u1, v1, rgba);
+    d.uiCorners = nullptr;
 }
 
 void GlRenderer::DrawText(const UiText& text) {
@@ -1061,6 +1243,7 @@ void GlRenderer::DrawText(const UiText& text) {
     const FontAtlas& atlas = font->Layout(text.text, text.rect, text.style, d.glyphs, text.pixelsPerUnit);
     d.UseUiTexture(d.AtlasTexture(atlas), &atlas);
     d.uiGray = 0;
+    d.uiCorners = nullptr;
     const std::uint8_t rgba[4] = {ToByte(text.color.r), ToByte(text.color.g), ToByte(text.color.b),
                                   ToByte(text.color.a)};
     for (const GlyphQuad& g : d.glyphs) {

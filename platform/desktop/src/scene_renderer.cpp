@@ -179,6 +179,78 @@ void SceneRenderer::Render(engine::SceneManager& scenes, int width, int height) 
     DrawUi(scenes, width, height);
 }
 
+ShadingParams SceneRenderer::ShadingOf() {
+    // Interned once, so reading the globals every frame neither hashes nor allocates.
+    static const int kFogTop = engine::Shader::PropertyToID("_FogTopColor");
+    static const int kFogBottom = engine::Shader::PropertyToID("_FogBottomColor");
+    static const int kFogStart = engine::Shader::PropertyToID("_FogStart");
+    static const int kFogLength = engine::Shader::PropertyToID("_FogLength");
+    static const int kLut = engine::Shader::PropertyToID("_ColorGrade_LUT");
+    static const int kLutColors = engine::Shader::PropertyToID("_LutColors");
+    static const int kLutIntensity = engine::Shader::PropertyToID("_LutIntensity");
+    static const int kGrayProgress = engine::Shader::PropertyToID("_GlobalGrayscaleProgress");
+    const engine::ShaderProperties& g = engine::Shader::Globals();
+    ShadingParams out;
+    if (engine::Shader::IsKeywordEnabled("SCREENSPACE_FOG")) {
+        out.screenSpaceFog = true;
+        out.fogTop = g.GetColor(kFogTop);
+        out.fogBottom = g.GetColor(kFogBottom);
+        out.fogStart = g.GetFloat(kFogStart);
+        out.fogLength = g.GetFloat(kFogLength);
+    }
+    if (engine::Shader::IsKeywordEnabled("LUT")) {
+        const std::shared_ptr<engine::Texture> lut = g.GetTexture(kLut);
+        out.lut = ViewOf(lut.get());
+        out.lutColors = g.GetInt(kLutColors);
+        out.lutIntensity = g.GetFloat(kLutIntensity);
+        if (out.lut != nullptr &&
+            (out.lut->width != out.lutColors * out.lutColors || out.lut->height != out.lutColors)) {
+            if (!lutWarned_) {
+                lutWarned_ = true;
+                engine::log::Error("renderer: \"_ColorGrade_LUT\" is " + std::to_string(out.lut->width) +
+                                   "x" + std::to_string(out.lut->height) + ", not the " +
+                                   std::to_string(out.lutColors * out.lutColors) + "x" +
+                                   std::to_string(out.lutColors) +
+                                   " strip \"_LutColors\" asks for; not graded");
+            }
+            out.lut = nullptr;
+        }
+    }
+    if (engine::Shader::IsKeywordEnabled("GRAYSCALE")) {
+        out.grayscale = g.GetFloat(kGrayProgress);
+    }
+    return out;
+}
+
+void SceneRenderer::DrawVignette(const engine::Material& material, const MeshView& mesh) {
+    static const int kMainTex = engine::Shader::PropertyToID("_MainTex");
+    static const int kTint = engine::Shader::PropertyToID("_Tint");
+    static const int kWidth = engine::Shader::PropertyToID("_Width");
+    static const int kRatio = engine::Shader::PropertyToID("_Ratio");
+    static const int kVertical = engine::Shader::PropertyToID("_Vertical");
+    static const int kTransparency = engine::Shader::PropertyToID("_Transparency");
+    static const int kBlendSrc = engine::Shader::PropertyToID("_BlendSrc");
+    static const int kBlendDst = engine::Shader::PropertyToID("_BlendDst");
+    const engine::ShaderProperties& p = material.Properties();
+    VignetteParams v;
+    v.positions = mesh.positions;
+    v.uvs = mesh.uvs4;
+    v.indices = mesh.indices;
+    v.texture = ViewOf(p.GetTexture(kMainTex).get());
+    v.tint = p.HasVector(kTint) ? p.GetColor(kTint) : Color::White();
+    v.width = p.GetFloat(kWidth);
+    v.ratio = p.HasFloat(kRatio) ? p.GetFloat(kRatio) : 1.0f;
+    v.vertical = p.GetFloat(kVertical) != 0.0f;
+    v.transparency = p.HasFloat(kTransparency) ? p.GetFloat(kTransparency) : 1.0f;
+    if (p.HasFloat(kBlendSrc)) {
+        v.blendSrc = p.GetInt(kBlendSrc);
+    }
+    if (p.HasFloat(kBlendDst)) {
+        v.blendDst = p.GetInt(kBlendDst);
+    }
+    gl_.DrawVignette(v);
+}
+
 void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
     engine::RenderWorld& world = engine::RenderWorld::Of(scenes);
     const engine::RenderSettings& settings = world.Settings();
@@ -203,6 +275,7 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
         fog.end = settings.fogEndDistance;
     }
     gl_.SetFog(fog);
+    gl_.SetShading(ShadingOf());
 
     for (engine::Camera* camera : world.Cameras()) {
         if (camera->targetTexture) {
@@ -265,6 +338,10 @@ void SceneRenderer::DrawScene(engine::SceneManager& scenes) {
                     material =
                         materials[std::min<std::size_t>(static_cast<std::size_t>(s), materials.size() - 1)]
                             .get();
+                }
+                if (material != nullptr && material->GetShader()->Name() == "Vignette") {
+                    DrawVignette(*material, view);
+                    continue;
                 }
                 SurfaceParams surface;
                 SurfaceOf(material, surface);
@@ -386,6 +463,7 @@ void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) 
                 static const int kGray = engine::Shader::PropertyToID("_GrayscaleAmount");
                 img.grayscale = material->Properties().GetFloat(kGray);
             }
+            img.cornerColors = image->VertexColors(img.corners);
             if (image->Type() == engine::ui::ImageType::Filled) {
                 img.fillAmount = image->FillAmount();
                 img.fillOrigin = image->FillOrigin();

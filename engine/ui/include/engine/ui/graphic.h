@@ -12,6 +12,7 @@
 #include <engine/math.h>
 #include <engine/ui/rich_text.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,12 @@ class Graphic : public Component {
 
     // False for graphics that only catch the pointer (an invisible touch area).
     virtual bool IsDrawn() const { return true; }
+    // Per-corner colours of the graphic's quad, (u, v) = (0,0), (0,1), (1,1), (1,0), multiplied into its
+    // colour by the renderer; false (the default) draws one colour.
+    virtual bool VertexColors(std::array<Color, 4>& out) const {
+        (void)out;
+        return false;
+    }
 
     RectTransform* GetRectTransform() const;
     Canvas* GetCanvas() const;

@@ -136,6 +136,10 @@ class UIGradient : public engine::ui::Image {
     float direction = 0.0f;  // radians
     // The colours of the corners (0,0), (0,1), (1,1), (1,0) in UV.
     std::array<engine::Color, 4> CornerColors() const;
+    bool VertexColors(std::array<engine::Color, 4>& out) const override {
+        out = CornerColors();
+        return true;
+    }
 };
 
 // ---- procedural textures -------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <engine/core/backend.h>
 #include <platform/desktop/audio_output.h>
+#include <platform/desktop/gl_blit.h>
 #include <platform/desktop/gl_renderer.h>
 #include <platform/desktop/gl_window.h>
 #include <platform/desktop/image.h>
@@ -94,6 +95,7 @@ class DesktopBackend final : public engine::Backend {
     std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<SceneRenderer> sceneRenderer_;
+    std::unique_ptr<GlBlitter> blitter_;
     engine::ScreenInfo screen_;
     engine::DeviceInfo device_;
     std::chrono::steady_clock::time_point start_;

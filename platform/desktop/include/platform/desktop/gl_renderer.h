@@ -16,6 +16,7 @@
 #include <platform/desktop/font.h>
 #include <platform/desktop/image.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -91,6 +92,45 @@ struct FogParams {
     float end = 300.0f;
 };
 
+// The game shaders' global settings (what the scene's light settings publish), over every mesh surface.
+// Applied per fragment in this order: screen-space fog, colour grading, grayscale.
+struct ShadingParams {
+    // Fog whose amount grows linearly with the distance from the camera, from `fogStart` over `fogLength`,
+    // and whose colour runs from `fogBottom` at the bottom of the viewport to `fogTop` at its top.
+    bool screenSpaceFog = false;
+    engine::Color fogTop{1, 1, 1, 1};
+    engine::Color fogBottom{1, 1, 1, 1};
+    float fogStart = 0.0f;
+    float fogLength = 1.0f;
+    // Colour grading through a lookup strip of `lutColors` slices of `lutColors`² texels (red across a
+    // slice, green up, blue from slice to slice), mixed with the ungraded colour by `lutIntensity`.
+    // Null: no grading.
+    const TextureView* lut = nullptr;
+    int lutColors = 32;
+    float lutIntensity = 1.0f;
+    // How far every finished mesh colour goes towards grey (0 colour, 1 grey), on top of a surface's own.
+    float grayscale = 0.0f;
+};
+
+// The vignette frame: a mesh of zero-area quads round the viewport edge in clip space (x, y in -1..1),
+// whose inner vertices (uv.x = 1) the renderer moves inwards by `width` of the viewport's shorter side
+// (`vertical`: the shorter side is the horizontal one; `ratio` the viewport's width over its height).
+// Drawn over the camera's surfaces with `tint` × texture, its alpha times `transparency`, fading to
+// nothing at the inner edge when it has no texture.
+struct VignetteParams {
+    std::span<const engine::Vector3> positions;
+    std::span<const engine::Vector4> uvs;
+    std::span<const std::uint32_t> indices;
+    const TextureView* texture = nullptr;
+    engine::Color tint{1, 1, 1, 1};
+    float width = 0.1f;
+    float ratio = 1.0f;
+    bool vertical = true;
+    float transparency = 1.0f;
+    int blendSrc = 5;  // the engine's blend factors: 0 zero, 1 one, 5 source alpha, 10 one minus it
+    int blendDst = 10;
+};
+
 // Projection of a perspective camera (vertical field of view in degrees) for GL clip space.
 engine::Matrix4x4 PerspectiveMatrix(float fovYDegrees, float aspect, float nearPlane, float farPlane);
 // World-to-view matrix of a camera placed by `cameraToWorld` in the engine's left-handed space: the
@@ -118,6 +158,9 @@ struct UiImage {
     engine::Vector4 border{};
     engine::Vector4 uvBorder{};
     float grayscale = 0.0f;  // 0 full colour, 1 grey
+    // Per-corner colours (u, v) = (0,0), (0,1), (1,1), (1,0) of the rect, times `color`.
+    bool cornerColors = false;
+    std::array<engine::Color, 4> corners{};
 };
 
 struct UiText {
@@ -150,9 +193,13 @@ class GlRenderer {
     void BeginFrame(int width, int height);
     void SetLight(const LightParams& light);
     void SetFog(const FogParams& fog);
+    // Global shader settings for the cameras that follow; the lookup texture is borrowed until EndFrame.
+    void SetShading(const ShadingParams& shading);
 
     void BeginCamera(const CameraParams& camera);
     void DrawMesh(const MeshView& mesh, const engine::Matrix4x4& model, const SurfaceParams& surface);
+    // Queued like meshes; drawn after every surface of the camera, in submission order.
+    void DrawVignette(const VignetteParams& vignette);
     void EndCamera();
 
     // A canvas of `width` × `height` units stretched over the whole frame, drawn over everything before.
@@ -188,6 +235,7 @@ class GlRenderer {
   private:
     GlRenderer();
     void DrawSky(engine::Color top, engine::Color bottom);
+    void DrawVignettes();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     FrameStats last_;

@@ -73,6 +73,8 @@ class SceneRenderer {
     const TextureView* ViewOf(const engine::Texture* texture);
     void SurfaceOf(const engine::Material* material, SurfaceParams& out);
     void DrawScene(engine::SceneManager& scenes);
+    ShadingParams ShadingOf();
+    void DrawVignette(const engine::Material& material, const MeshView& mesh);
     void DrawParticles(engine::SceneManager& scenes, const engine::Camera& camera);
     void DrawUi(engine::SceneManager& scenes, int width, int height);
     Font* FontNamed(const std::string& name);
@@ -96,6 +98,7 @@ class SceneRenderer {
     std::vector<std::uint32_t> particleIndices_;
     std::vector<engine::ParticleSystem*> particleSystems_;
     std::shared_ptr<engine::Texture2D> particleTexture_;
+    bool lutWarned_ = false;
 };
 
 }  // namespace platform::desktop
