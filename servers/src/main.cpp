@@ -18,8 +18,8 @@ void OnSignal(int) {
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Stand-in consent-check (/consent), IP-geolocation (/geo) and analytics-collector (/events) "
-        "services, loopback only"};
+        "Stand-in consent-check (/consent), IP-geolocation (/geo), analytics-collector (/events), "
+        "remote-configuration (/remote-config) and connectivity-probe (/) services, loopback only"};
     int port = 8787;
     servers::ConsentAnswer consent;
     servers::GeoAnswer geo;
@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     std::string geoMode = "normal";
     std::string eventsMode = "normal";
     std::string eventsLog;
+    std::string remoteMode = "normal";
+    std::string remoteValuesFile;
+    std::string probeMode = "normal";
     double slowSeconds = 6.0;
     std::string certFile;
     std::string keyFile;
@@ -45,6 +48,12 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--events-log", eventsLog,
                    "Append each event the collector receives (once per id) to this file");
+    app.add_option("--remote-mode", remoteMode, "How /remote-config answers: " + modes)
+        ->capture_default_str();
+    app.add_option("--remote-values", remoteValuesFile,
+                   "JSON file of the remote values /remote-config serves");
+    app.add_option("--probe-mode", probeMode, "How the probe page / answers: " + modes)
+        ->capture_default_str();
     app.add_option("--slow-seconds", slowSeconds, "Delay of the slow mode")->capture_default_str();
     app.add_option("--tls-cert", certFile, "Serve HTTPS with this PEM certificate chain");
     app.add_option("--tls-key", keyFile, "... and this PEM key");
@@ -53,8 +62,12 @@ int main(int argc, char** argv) {
     servers::FaultMode consentFault{};
     servers::FaultMode geoFault{};
     servers::FaultMode eventsFault{};
+    servers::FaultMode remoteFault{};
+    servers::FaultMode probeFault{};
     if (!servers::ParseFaultMode(consentMode, consentFault) || !servers::ParseFaultMode(geoMode, geoFault) ||
-        !servers::ParseFaultMode(eventsMode, eventsFault)) {
+        !servers::ParseFaultMode(eventsMode, eventsFault) ||
+        !servers::ParseFaultMode(remoteMode, remoteFault) ||
+        !servers::ParseFaultMode(probeMode, probeFault)) {
         std::fprintf(stderr, "unknown mode; use %s\n", modes.c_str());
         return 2;
     }
@@ -69,6 +82,22 @@ int main(int argc, char** argv) {
     services.SetGeoMode(geoFault);
     services.SetEventsMode(eventsFault);
     services.SetEventsLogFile(eventsLog);
+    services.SetRemoteMode(remoteFault);
+    services.SetProbeMode(probeFault);
+    if (!remoteValuesFile.empty()) {
+        std::FILE* in = std::fopen(remoteValuesFile.c_str(), "rb");
+        if (in == nullptr) {
+            std::fprintf(stderr, "cannot read %s\n", remoteValuesFile.c_str());
+            return 2;
+        }
+        std::string text;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+            text.append(buffer, n);
+        }
+        std::fclose(in);
+        services.SetRemoteValues(text);
+    }
     services.SetSlowSeconds(slowSeconds);
     if (!services.Start(port)) {
         std::fprintf(stderr, "could not listen on 127.0.0.1:%d\n", port);
@@ -76,8 +105,9 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::printf("consent check: %s\nIP geolocation: %s\nanalytics collector: %s\n",
-                services.ConsentUrl().c_str(), services.GeoUrl().c_str(), services.EventsUrl().c_str());
+    std::printf("consent check: %s\nIP geolocation: %s\nanalytics collector: %s\nremote configuration: %s\n",
+                services.ConsentUrl().c_str(), services.GeoUrl().c_str(), services.EventsUrl().c_str(),
+                services.RemoteConfigUrl().c_str());
     std::fflush(stdout);
     while (gStop == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -64,6 +64,11 @@ std::string_view ToString(FaultMode mode) {
     return "normal";
 }
 
+void StandinServices::SetRemoteValues(std::string json) {
+    std::lock_guard lock(mutex_);
+    remoteValues_ = std::move(json);
+}
+
 bool ParseFaultMode(std::string_view text, FaultMode& out) {
     for (FaultMode mode : {FaultMode::Normal, FaultMode::Slow, FaultMode::Error, FaultMode::Malformed,
                            FaultMode::WrongShape, FaultMode::Oversized, FaultMode::Silent}) {
@@ -97,6 +102,19 @@ StandinServices::StandinServices(const std::string& certFile, const std::string&
                    ", \"countryCode\": " + Quoted(geo_.countryCode) + "}";
         }
         Answer(geoMode_, body, response);
+    });
+    server_.Http().Get("/remote-config", [this](const httplib::Request&, httplib::Response& response) {
+        ++remoteRequests_;
+        std::string body;
+        {
+            std::lock_guard lock(mutex_);
+            body = remoteValues_;
+        }
+        Answer(remoteMode_, body, response);
+    });
+    server_.Http().Get("/", [this](const httplib::Request&, httplib::Response& response) {
+        ++probeRequests_;
+        Answer(probeMode_, "ok", response);
     });
     server_.Http().Post("/events", [this](const httplib::Request& request, httplib::Response& response) {
         ++eventBatches_;

@@ -3,6 +3,7 @@
 
 #include <fw/analytics/analytics.h>
 #include <fw/privacy/consent_state.h>
+#include <fw/remote/remote_config.h>
 
 #include <engine/core/application.h>
 #include <engine/core/player.h>
@@ -56,6 +57,47 @@ class AdsStarter final : public engine::di::IInitializable {
   private:
     AdsDisplayService& display_;
     fw::privacy::ConsentState* consent_;
+    engine::ScopedConnection connection_;
+};
+
+// The ads configuration from the remote record: the instance the configuration service holds and
+// overlays, copied into a fresh AdsConfig at start and after every change of it. The perform steps are
+// not remote and stay the local ones.
+class AdsRemoteConfigAdapter final : public engine::di::IInitializable {
+  public:
+    AdsRemoteConfigAdapter(engine::json::ConfigAssets& assets, InternalAdsServiceModel& model,
+                           const AdsConfig& local)
+        : assets_(assets), model_(model), local_(local) {}
+    void Initialize() override {
+        Copy();
+        connection_ = assets_.Changed().Connect([this](const std::string& name) {
+            if (name == fw::remote::kGameAdsRemoteAsset) {
+                Copy();
+            }
+        });
+    }
+
+  private:
+    void Copy() {
+        const auto& remote = assets_.Get<fw::remote::GameAdsRemoteConfig>(fw::remote::kGameAdsRemoteAsset);
+        auto config = std::make_shared<AdsConfig>();
+        config->isRewardedEnable = remote.rewardedEnabled;
+        config->isInterEnabled = remote.interEnabled;
+        config->isBannerEnabled = remote.bannerEnabled;
+        config->interTimeoutAfterInter = remote.interTimeoutAfterInter;
+        config->interTimeoutAfterReward = remote.interTimeoutAfterReward;
+        config->interTimeoutAfterOpenApp = remote.interTimeoutAfterOpenApp;
+        config->interPlacements = remote.interPlacements;
+        config->rewardPlacements = remote.rewardedPlacements;
+        config->bannerPlacements = remote.bannerPlacements;
+        config->interPerformSteps = local_.interPerformSteps;
+        config->ParsePlacements();
+        model_.InstallAdsConfig(std::move(config));
+    }
+
+    engine::json::ConfigAssets& assets_;
+    InternalAdsServiceModel& model_;
+    const AdsConfig& local_;
     engine::ScopedConnection connection_;
 };
 
@@ -136,6 +178,14 @@ void AdsInstaller::InstallBindings(Container& c) {
         return std::make_shared<MoPubAnalytics>(container.Resolve<MoPubAdsAdapter>(),
                                                 container.Resolve<InternalAdsServiceModel>().Analytics());
     });
+    if (c.TryResolve<fw::remote::RemoteConfigService>() != nullptr) {
+        c.Bind<engine::di::IInitializable>().To<AdsRemoteConfigAdapter>().AsSingle().NonLazy().FromMethod(
+            [](Container& container) {
+                return std::make_shared<AdsRemoteConfigAdapter>(
+                    container.Resolve<engine::json::ConfigAssets>(),
+                    container.Resolve<InternalAdsServiceModel>(), container.Resolve<AdsSettings>().config);
+            });
+    }
     c.Bind<engine::di::IInitializable>().To<AdsStarter>().AsSingle().NonLazy().FromMethod(
         [](Container& container) {
             return std::make_shared<AdsStarter>(container.Resolve<AdsDisplayService>(),
@@ -144,12 +194,15 @@ void AdsInstaller::InstallBindings(Container& c) {
         });
 }
 
-engine::di::Module MakeModule(bool withAnalytics) {
+engine::di::Module MakeModule(bool withAnalytics, bool withRemote) {
     engine::di::Module module;
     module.name = "ads";
     module.after = {"privacy"};
     if (withAnalytics) {
         module.after.push_back("analytics");
+    }
+    if (withRemote) {
+        module.after.push_back("remote");
     }
     module.assets = {engine::di::AssetUse::Of<AdsSettings>(kAdsSettingsAsset)};
     module.installProject = [](Container& c) { c.Install<AdsInstaller>(); };

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the outside services the game talks to, on one loopback server: the consent check
-// ("/consent"), IP geolocation ("/geo") and the analytics collector ("/events", POST of a batch
+// ("/consent"), IP geolocation ("/geo"), remote configuration ("/remote-config"), the connectivity
+// probe's page ("/") and the analytics collector ("/events", POST of a batch
 // {"api_key":..,"events":[{"event_id":..,"event_type":..,...},..],"dropped_events":N}; it keeps each
 // event id once, so duplicates from retries are counted and dropped, and answers {"code":200,...}). Each
 // endpoint answers as configured or fails in a chosen way, so every fallback of the client can be exercised.
@@ -73,6 +74,15 @@ class StandinServices {
     int EventDuplicates() const { return eventDuplicates_; }
     long DroppedReported() const { return droppedReported_; }
 
+    // Remote configuration ("/remote-config"): answers the values object set here (JSON text).
+    std::string RemoteConfigUrl() const { return BaseUrl() + "/remote-config"; }
+    void SetRemoteValues(std::string json);
+    void SetRemoteMode(FaultMode mode) { remoteMode_ = mode; }
+    int RemoteRequests() const { return remoteRequests_; }
+    // The connectivity probe's page ("/"): answers HEAD and GET with 200, or fails in the chosen way.
+    void SetProbeMode(FaultMode mode) { probeMode_ = mode; }
+    int ProbeRequests() const { return probeRequests_; }
+
     int ConsentRequests() const { return consentRequests_; }
     int GeoRequests() const { return geoRequests_; }
 
@@ -98,6 +108,11 @@ class StandinServices {
     std::atomic<int> eventBatches_{0};
     std::atomic<int> eventDuplicates_{0};
     std::atomic<long> droppedReported_{0};
+    std::string remoteValues_ = "{}";
+    std::atomic<FaultMode> remoteMode_{FaultMode::Normal};
+    std::atomic<int> remoteRequests_{0};
+    std::atomic<FaultMode> probeMode_{FaultMode::Normal};
+    std::atomic<int> probeRequests_{0};
     std::atomic<int> consentRequests_{0};
     std::atomic<int> geoRequests_{0};
 };

@@ -7,7 +7,8 @@
 // At the project's start (AdsStarter): the display service initialises the adapter, the consent is
 // passed to the SDK (grant or revoke) before the SDK is started, and again on every change. The impression
 // forwarder is resolved at start, so every impression reaches the ads analytics sink; that sink forwards
-// to the analytics service when the program lists the "analytics" module.
+// to the analytics service when the program lists the "analytics" module. With the "remote" module, the
+// active AdsConfig is rebuilt from the remote record whenever the configuration service announces it.
 
 #include <fw/ads/ads_config.h>
 #include <fw/ads/connectivity.h>
@@ -51,6 +52,8 @@ class AdsInstaller final : public engine::di::Installer {
 };
 
 // `withAnalytics`: the program lists the "analytics" module (ads events then reach its service).
-engine::di::Module MakeModule(bool withAnalytics = true);
+// `withRemote`: the program lists the "remote" module; the ads configuration then follows the remote
+// record "Common/GameAdsRemoteSO" instead of the local one.
+engine::di::Module MakeModule(bool withAnalytics = true, bool withRemote = false);
 
 }  // namespace fw::ads
