@@ -1,0 +1,240 @@
+#pragma once
+// The end-of-level windows: the victory window pays the level's reward (or the reward times its
+// multiplier after a rewarded ad) and moves to the next level; the restart window restarts a failed
+// level, or continues it after a rewarded ad when the level allows a revive.
+//
+// Paying once: the reward is pending while the progress record says the last level was completed.
+// VictoryWindowModel::PayAndAdvance pays only then, and in the same step clears the flag, loads the next
+// level and saves, with no wait in between; so a second tap, a focus loss during the ad, or a kill at
+// any moment leaves either the reward pending (paid once at the next start by the level system) or paid
+// and the level advanced, never both. The multiplied amount is computed, never written back into the
+// reward record, which the level configuration may share.
+//
+// The restart window runs one sequence at a time: a press while one awaits its ad is ignored.
+//
+// Ownership: models and controllers are owned by the scene's container (or by whoever builds them);
+// views are components owned by their objects; controllers hold their views as WeakRefs and drop their
+// button subscriptions when disposed. Main thread only.
+
+#include <fw/screens/rewarded_ads.h>
+
+#include <fw/analytics/game_analytics.h>
+#include <fw/data/data_container.h>
+#include <fw/levels/flow/level_flow.h>
+#include <fw/levels/level_progress.h>
+
+#include <engine/core/component.h>
+#include <engine/core/object.h>
+#include <engine/di/roles.h>
+#include <engine/signal.h>
+#include <engine/tasks/task.h>
+#include <engine/ui/canvas.h>
+#include <engine/ui/graphic.h>
+#include <engine/ui/selectable.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Transform;
+}
+
+namespace fw::screens {
+
+inline constexpr std::string_view kVictoryPlacement = "victory_screen";
+inline constexpr std::string_view kRestartPlacement = "restart_screen";
+inline constexpr std::string_view kLevelPassedSource = "level_passed";
+inline constexpr std::string_view kAdWatchMultiplySource = "ad_watch_multiply";
+
+// What the end windows do around them: hide themselves, open the next screen. The host's window
+// system implements it (the campaign: its run states; a UI scene: the stacked window commands).
+class IEndWindowsNavigation {
+  public:
+    virtual ~IEndWindowsNavigation() = default;
+    virtual engine::Task<void> HideCurrentWindow() = 0;
+    virtual engine::Task<void> ShowMainScreen() = 0;
+    virtual engine::Task<void> ShowGameScreen() = 0;
+    // The "no rewarded ad now" notice, over the current window.
+    virtual engine::Task<void> ShowNoAdsWindow() = 0;
+};
+
+// ---- victory
+
+struct VictoryWindowData {
+    int Reward = 0;
+    int RewardMultiplier = 1;
+};
+
+// What one payment came to, for whoever keeps account (the campaign's journal).
+struct RewardPayment {
+    std::string itemId;
+    int amount = 0;
+    std::string source;
+};
+
+class VictoryWindowModel {
+  public:
+    using Inject = engine::di::Ctor<analytics::TrackedUserProfileModel&, levels::ILevelProgressSaveable&,
+                                    levels::IGameLoadable&, data::DataContainer&>;
+    VictoryWindowModel(analytics::TrackedUserProfileModel& userProfileModel,
+                       levels::ILevelProgressSaveable& levelProgressSaveable,
+                       levels::IGameLoadable& gameLoadable, data::DataContainer& data)
+        : userProfileModel_(&userProfileModel),
+          levelProgressSaveable_(&levelProgressSaveable),
+          gameLoadable_(&gameLoadable),
+          data_(&data) {}
+
+    // The recorded reward and its multiplier (0 and 1 when none is recorded).
+    VictoryWindowData WindowData() const;
+    // Whether a completed level's reward still waits to be paid.
+    bool RewardPending() const;
+    // When a reward is pending: pays Count × multiplier with `source`, clears the pending flag, starts
+    // loading the next level and saves, all at once; the returned task is the level load. With nothing
+    // pending it pays nothing, leaves the level alone and returns a finished task.
+    engine::Task<void> PayAndAdvance(int multiplier, std::string_view source);
+    // A claim whose ad earned nothing: the pending reward is dropped (not paid now, nor at the next
+    // start) and the next level loads, then one save.
+    engine::Task<void> AdvanceWithoutPay();
+
+    engine::Sink<const RewardPayment&> Paid() { return paid_; }
+
+  private:
+    analytics::TrackedUserProfileModel* userProfileModel_;
+    levels::ILevelProgressSaveable* levelProgressSaveable_;
+    levels::IGameLoadable* gameLoadable_;
+    data::DataContainer* data_;
+    engine::Signal<const RewardPayment&> paid_;
+};
+
+class VictoryWindowView final : public engine::Component {
+  public:
+    VictoryWindowView() { SetReceivesFrameCalls(false); }
+
+    engine::WeakRef<engine::ui::Text> multiplierLabel;
+    engine::WeakRef<engine::ui::Text> rewardLabel;
+    engine::WeakRef<engine::ui::Button> continueButton;
+    engine::WeakRef<engine::ui::Button> claimButton;
+    engine::WeakRef<engine::ui::Button> doneButton;
+    engine::WeakRef<engine::ui::CanvasGroup> rootCanvasGroup;
+
+    engine::Sink<> ClaimButtonClick() { return claimButtonClick_; }
+    engine::Sink<> WindowClick() { return windowClick_; }
+
+    // Connects the buttons to the view's events; the connections end with the view.
+    void Bind();
+    void SetViewInteractable(bool value);
+    void SetWindowData(const VictoryWindowData& data, bool rewardedAvailable);
+
+  private:
+    engine::Signal<> claimButtonClick_;
+    engine::Signal<> windowClick_;
+    std::vector<engine::ScopedConnection> buttons_;
+};
+
+class VictoryWindowController final : public engine::di::IDisposable {
+  public:
+    VictoryWindowController(VictoryWindowModel& model, IRewardedAds& ads, IEndWindowsNavigation& navigation,
+                            VictoryWindowView& view);
+    ~VictoryWindowController() override;
+
+    // Draws the reward and the offer, shows the window and takes one press.
+    void ShowWindow();
+    void Dispose() override;
+    // Whether a press is being handled (between the press and the next screen).
+    bool Busy() const { return busy_; }
+
+  private:
+    static engine::Task<void> OnWindowClick(VictoryWindowController* self, std::shared_ptr<bool> alive);
+    static engine::Task<void> OnClaimButtonClick(VictoryWindowController* self, std::shared_ptr<bool> alive);
+    static engine::Task<void> Leave(VictoryWindowController* self, std::shared_ptr<bool> alive,
+                                    int multiplier, std::string_view source);
+    bool TakePress();
+
+    VictoryWindowModel* model_;
+    IRewardedAds* ads_;
+    IEndWindowsNavigation* navigation_;
+    engine::WeakRef<VictoryWindowView> view_;
+    std::vector<engine::ScopedConnection> connections_;
+    bool busy_ = false;
+    // Cleared by Dispose: a sequence still waiting on an ad then stops where it is.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// ---- restart
+
+struct RestartWindowData {
+    bool ReviveAvailable = false;
+    bool ReviveByAds = false;
+};
+
+class RestartWindowModel {
+  public:
+    using Inject = engine::di::Ctor<levels::ILevelProgressSaveable&>;
+    explicit RestartWindowModel(levels::ILevelProgressSaveable& levelProgressSaveable)
+        : levelProgressSaveable_(&levelProgressSaveable) {}
+    RestartWindowData GetData() const {
+        return {levelProgressSaveable_->ReviveAvailable(), levelProgressSaveable_->ReviveByAds()};
+    }
+
+  private:
+    levels::ILevelProgressSaveable* levelProgressSaveable_;
+};
+
+class RestartWindowView final : public engine::Component, public engine::ui::IPointerClickHandler {
+  public:
+    RestartWindowView() { SetReceivesFrameCalls(false); }
+
+    engine::WeakRef<engine::ui::Text> header;
+    engine::WeakRef<engine::ui::Button> restartButton;
+    engine::WeakRef<engine::ui::Button> continueButton;
+    engine::WeakRef<engine::ui::CanvasGroup> rootCanvasGroup;
+
+    engine::Sink<> RestartButtonListener() { return restartButtonListener_; }
+    engine::Sink<> ContinueButtonListener() { return continueButtonListener_; }
+
+    void Bind();
+    void SetViewInteractable(bool value);
+    void Draw(const RestartWindowData& data, bool rewardedAvailable);
+    // A tap anywhere on the window restarts, as the restart button does.
+    void OnPointerClick(engine::ui::PointerEventData& data) override;
+
+  private:
+    engine::Signal<> restartButtonListener_;
+    engine::Signal<> continueButtonListener_;
+    std::vector<engine::ScopedConnection> buttons_;
+};
+
+class RestartWindowController final : public engine::di::IDisposable {
+  public:
+    RestartWindowController(RestartWindowModel& model, IRewardedAds& ads, IEndWindowsNavigation& navigation,
+                            levels::IGameRestartable& restartable, levels::IGameRestorable& restorable,
+                            RestartWindowView& view);
+    ~RestartWindowController() override;
+
+    void ShowWindow();
+    void Dispose() override;
+    bool Busy() const { return busy_; }
+
+  private:
+    static engine::Task<void> OnRestart(RestartWindowController* self, std::shared_ptr<bool> alive);
+    static engine::Task<void> OnContinue(RestartWindowController* self, std::shared_ptr<bool> alive);
+
+    RestartWindowModel* model_;
+    IRewardedAds* ads_;
+    IEndWindowsNavigation* navigation_;
+    levels::IGameRestartable* restartable_;
+    levels::IGameRestorable* restorable_;
+    engine::WeakRef<RestartWindowView> view_;
+    std::vector<engine::ScopedConnection> connections_;
+    bool busy_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Builds the two windows' hierarchies (hidden) under `parent`, in the 1080x1920 reference frame, and
+// binds their buttons.
+VictoryWindowView& BuildVictoryWindow(engine::Transform& parent);
+RestartWindowView& BuildRestartWindow(engine::Transform& parent);
+
+}  // namespace fw::screens

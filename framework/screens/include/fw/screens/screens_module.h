@@ -1,0 +1,14 @@
+#pragma once
+// The "screens" module: the rewarded-ad face (InstantRewardedAds until an ads service binds it) in the
+// project container, and the end windows' models in the scene that shows them. The windows'
+// controllers are made by the host, which owns the views and the navigation between screens.
+
+#include <engine/di/module.h>
+
+#include <string>
+
+namespace fw::screens {
+
+engine::di::Module MakeModule(std::string scene = "Game");
+
+}  // namespace fw::screens

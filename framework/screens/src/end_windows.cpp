@@ -1,0 +1,335 @@
+#include <fw/screens/end_windows.h>
+
+#include <engine/core/game_object.h>
+#include <engine/log.h>
+#include <engine/ui/pointer_events.h>
+#include <engine/ui/rect_transform.h>
+#include <engine/ui/ui_system.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace fw::screens {
+
+namespace {
+
+void Show(engine::WeakRef<engine::ui::Button>& button, bool on) {
+    if (engine::ui::Button* b = button.Get()) {
+        b->gameObject().SetActive(on);
+    }
+}
+
+void Interactable(engine::WeakRef<engine::ui::CanvasGroup>& group, bool on) {
+    if (engine::ui::CanvasGroup* g = group.Get()) {
+        g->SetInteractable(on);
+        g->SetBlocksRaycasts(on);
+    }
+}
+
+engine::ScopedConnection Forward(engine::WeakRef<engine::ui::Button>& button, engine::Signal<>& signal) {
+    if (engine::ui::Button* b = button.Get()) {
+        return b->OnClick().Connect([&signal] { signal.Raise(); });
+    }
+    return {};
+}
+
+// A product too large for the wallet's int is paid as the largest int rather than wrapping negative.
+int Multiplied(int count, int multiplier) {
+    const std::int64_t product = static_cast<std::int64_t>(count) * std::max(multiplier, 1);
+    return static_cast<int>(
+        std::clamp<std::int64_t>(product, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+// ---- VictoryWindowModel
+
+VictoryWindowData VictoryWindowModel::WindowData() const {
+    const std::shared_ptr<levels::LevelRewardData>& reward = levelProgressSaveable_->RewardData();
+    if (reward == nullptr) {
+        return {};
+    }
+    return {reward->Count, reward->Multiplier};
+}
+
+bool VictoryWindowModel::RewardPending() const {
+    return levelProgressSaveable_->LastLevelCompleted() && levelProgressSaveable_->RewardData() != nullptr;
+}
+
+engine::Task<void> VictoryWindowModel::PayAndAdvance(int multiplier, std::string_view source) {
+    if (!RewardPending()) {
+        engine::log::Info("VictoryWindowModel: no reward is pending; nothing paid");
+        return engine::CompletedTask();
+    }
+    const levels::LevelRewardData reward = *levelProgressSaveable_->RewardData();
+    const int amount = Multiplied(reward.Count, multiplier);
+    userProfileModel_->TryUpdateWallet(reward.ItemId, amount, source);
+    // Cleared here as well as by the level advance, so a load that finishes later cannot leave the
+    // paid reward pending in a save made meanwhile.
+    levelProgressSaveable_->SetLevelCompleted(false);
+    engine::Task<void> load = gameLoadable_->LoadNextLevel();
+    data_->Save();
+    paid_.Raise(RewardPayment{reward.ItemId, amount, std::string(source)});
+    return load;
+}
+
+engine::Task<void> VictoryWindowModel::AdvanceWithoutPay() {
+    if (!RewardPending()) {
+        return engine::CompletedTask();
+    }
+    levelProgressSaveable_->SetLevelCompleted(false);
+    engine::Task<void> load = gameLoadable_->LoadNextLevel();
+    data_->Save();
+    return load;
+}
+
+// ---- VictoryWindowView
+
+void VictoryWindowView::Bind() {
+    buttons_.clear();
+    buttons_.push_back(Forward(claimButton, claimButtonClick_));
+    buttons_.push_back(Forward(doneButton, windowClick_));
+    buttons_.push_back(Forward(continueButton, windowClick_));
+}
+
+void VictoryWindowView::SetViewInteractable(bool value) {
+    Interactable(rootCanvasGroup, value);
+}
+
+void VictoryWindowView::SetWindowData(const VictoryWindowData& data, bool rewardedAvailable) {
+    if (engine::ui::Text* reward = rewardLabel.Get()) {
+        reward->SetText(std::to_string(data.Reward));
+        reward->SetEnabled(rewardedAvailable);
+    }
+    if (engine::ui::Text* multiplier = multiplierLabel.Get()) {
+        multiplier->SetText("x" + std::to_string(data.RewardMultiplier));
+    }
+    Show(claimButton, rewardedAvailable);
+    Show(doneButton, !rewardedAvailable);
+}
+
+// ---- VictoryWindowController
+
+VictoryWindowController::VictoryWindowController(VictoryWindowModel& model, IRewardedAds& ads,
+                                                 IEndWindowsNavigation& navigation, VictoryWindowView& view)
+    : model_(&model), ads_(&ads), navigation_(&navigation), view_(&view) {
+    connections_.push_back(view.WindowClick().Connect([this] {
+        if (TakePress()) {
+            engine::Forget(OnWindowClick(this, alive_));
+        }
+    }));
+    connections_.push_back(view.ClaimButtonClick().Connect([this] {
+        if (TakePress()) {
+            engine::Forget(OnClaimButtonClick(this, alive_));
+        }
+    }));
+}
+
+VictoryWindowController::~VictoryWindowController() {
+    Dispose();
+}
+
+void VictoryWindowController::Dispose() {
+    *alive_ = false;
+    connections_.clear();
+}
+
+void VictoryWindowController::ShowWindow() {
+    VictoryWindowView* view = view_.Get();
+    if (view == nullptr) {
+        return;
+    }
+    busy_ = false;
+    view->SetWindowData(model_->WindowData(), ads_->IsRewardedAvailable(kVictoryPlacement));
+    view->SetViewInteractable(true);
+    view->gameObject().SetActive(true);
+}
+
+bool VictoryWindowController::TakePress() {
+    // The lock is the controller's, not only the view's: a press that reaches it by another path
+    // (a scripted press, a queued event) still cannot start a second payment.
+    if (busy_) {
+        return false;
+    }
+    busy_ = true;
+    if (VictoryWindowView* view = view_.Get()) {
+        view->SetViewInteractable(false);
+    }
+    return true;
+}
+
+engine::Task<void> VictoryWindowController::OnWindowClick(VictoryWindowController* self,
+                                                          std::shared_ptr<bool> alive) {
+    engine::Task<void> leave = Leave(self, alive, 1, kLevelPassedSource);
+    co_await leave;
+}
+
+engine::Task<void> VictoryWindowController::OnClaimButtonClick(VictoryWindowController* self,
+                                                               std::shared_ptr<bool> alive) {
+    engine::Task<bool> ad = self->ads_->ShowRewardedAsync(kVictoryPlacement);
+    const bool rewarded = co_await ad;
+    if (!*alive) {
+        co_return;
+    }
+    if (rewarded) {
+        const int multiplier = self->model_->WindowData().RewardMultiplier;
+        engine::Task<void> leave = Leave(self, alive, multiplier, kAdWatchMultiplySource);
+        co_await leave;
+        co_return;
+    }
+    // No reward earned: nothing is paid for this level, and the player moves on all the same. The
+    // pending reward is dropped with the advance so the next start does not pay it either.
+    engine::Task<void> leave = Leave(self, alive, 0, {});
+    co_await leave;
+}
+
+engine::Task<void> VictoryWindowController::Leave(VictoryWindowController* self, std::shared_ptr<bool> alive,
+                                                  int multiplier, std::string_view source) {
+    engine::Task<void> load;
+    if (multiplier > 0) {
+        load = self->model_->PayAndAdvance(multiplier, source);
+    } else {
+        load = self->model_->AdvanceWithoutPay();
+    }
+    engine::Task<void> hide = self->navigation_->HideCurrentWindow();
+    co_await hide;
+    co_await load;
+    if (!*alive) {
+        co_return;
+    }
+    engine::Task<void> main = self->navigation_->ShowMainScreen();
+    co_await main;
+    if (*alive) {
+        self->busy_ = false;
+    }
+}
+
+// ---- RestartWindowView
+
+void RestartWindowView::Bind() {
+    buttons_.clear();
+    buttons_.push_back(Forward(restartButton, restartButtonListener_));
+    buttons_.push_back(Forward(continueButton, continueButtonListener_));
+}
+
+void RestartWindowView::SetViewInteractable(bool value) {
+    Interactable(rootCanvasGroup, value);
+}
+
+void RestartWindowView::Draw(const RestartWindowData& data, bool rewardedAvailable) {
+    const bool revive = data.ReviveAvailable && rewardedAvailable;
+    Show(continueButton, revive);
+    Show(restartButton, !revive);
+}
+
+void RestartWindowView::OnPointerClick(engine::ui::PointerEventData&) {
+    restartButtonListener_.Raise();
+}
+
+// ---- RestartWindowController
+
+RestartWindowController::RestartWindowController(RestartWindowModel& model, IRewardedAds& ads,
+                                                 IEndWindowsNavigation& navigation,
+                                                 levels::IGameRestartable& restartable,
+                                                 levels::IGameRestorable& restorable, RestartWindowView& view)
+    : model_(&model),
+      ads_(&ads),
+      navigation_(&navigation),
+      restartable_(&restartable),
+      restorable_(&restorable),
+      view_(&view) {
+    // One sequence at a time: while continue waits for its ad, a tap on the window (which means
+    // restart) would hide and reopen the game screen under the ad, and the ad's end would then act on
+    // the wrong window.
+    connections_.push_back(view.RestartButtonListener().Connect([this] {
+        if (!busy_) {
+            busy_ = true;
+            engine::Forget(OnRestart(this, alive_));
+        }
+    }));
+    connections_.push_back(view.ContinueButtonListener().Connect([this] {
+        if (!busy_) {
+            busy_ = true;
+            engine::Forget(OnContinue(this, alive_));
+        }
+    }));
+}
+
+RestartWindowController::~RestartWindowController() {
+    Dispose();
+}
+
+void RestartWindowController::Dispose() {
+    *alive_ = false;
+    connections_.clear();
+}
+
+void RestartWindowController::ShowWindow() {
+    RestartWindowView* view = view_.Get();
+    if (view == nullptr) {
+        return;
+    }
+    busy_ = false;
+    view->Draw(model_->GetData(), ads_->IsRewardedAvailable(kRestartPlacement));
+    view->SetViewInteractable(true);
+    view->gameObject().SetActive(true);
+}
+
+engine::Task<void> RestartWindowController::OnRestart(RestartWindowController* self,
+                                                      std::shared_ptr<bool> alive) {
+    engine::Task<void> restart = self->restartable_->RestartLevel();
+    co_await restart;
+    if (!*alive) {
+        co_return;
+    }
+    engine::Task<void> hide = self->navigation_->HideCurrentWindow();
+    co_await hide;
+    if (!*alive) {
+        co_return;
+    }
+    engine::Task<void> game = self->navigation_->ShowGameScreen();
+    co_await game;
+    if (*alive) {
+        self->busy_ = false;
+    }
+}
+
+engine::Task<void> RestartWindowController::OnContinue(RestartWindowController* self,
+                                                       std::shared_ptr<bool> alive) {
+    if (!self->ads_->IsRewardedAvailable(kRestartPlacement)) {
+        engine::Task<void> notice = self->navigation_->ShowNoAdsWindow();
+        co_await notice;
+        if (*alive) {
+            self->busy_ = false;  // the restart window stays, and takes presses again
+        }
+        co_return;
+    }
+    engine::Task<bool> ad = self->ads_->ShowRewardedAsync(kRestartPlacement);
+    const bool rewarded = co_await ad;
+    if (!*alive) {
+        co_return;
+    }
+    if (rewarded) {
+        engine::Task<void> restore = self->restorable_->RestoreLevel();
+        co_await restore;
+    } else {
+        engine::Task<void> restart = self->restartable_->RestartLevel();
+        co_await restart;
+    }
+    if (!*alive) {
+        co_return;
+    }
+    engine::Task<void> hide = self->navigation_->HideCurrentWindow();
+    co_await hide;
+    if (!*alive) {
+        co_return;
+    }
+    engine::Task<void> game = self->navigation_->ShowGameScreen();
+    co_await game;
+    if (*alive) {
+        self->busy_ = false;
+    }
+}
+
+}  // namespace fw::screens

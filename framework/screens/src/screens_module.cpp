@@ -1,0 +1,23 @@
+#include <fw/screens/end_windows.h>
+#include <fw/screens/screens_module.h>
+
+namespace fw::screens {
+
+engine::di::Module MakeModule(std::string scene) {
+    engine::di::Module module;
+    module.name = "screens";
+    module.after = {"data", "profile", "levels", "analytics"};
+    module.installProject = [](engine::di::Container& c) {
+        c.Bind<IRewardedAds>().To<InstantRewardedAds>().AsSingle();
+    };
+    module.installScene = [scene](engine::di::Container& c, std::string_view name) {
+        if (name != scene) {
+            return;
+        }
+        c.Bind<VictoryWindowModel>().AsSingle();
+        c.Bind<RestartWindowModel>().AsSingle();
+    };
+    return module;
+}
+
+}  // namespace fw::screens
