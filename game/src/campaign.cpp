@@ -194,7 +194,9 @@ void CampaignRun::OnRunWon() {
     // before the save, so the files never hold one without the other.
     const std::shared_ptr<fw::levels::LevelRewardData>& reward = progress_->RewardData();
     if (progress_->LastLevelCompleted() && reward != nullptr) {
-        profile_->AddItem(reward->ItemId, static_cast<double>(reward->Count));
+        // A tracked update, so the wallet change reaches analytics as a level's pay.
+        profile_->TryUpdateWallet(reward->ItemId, reward->Count,
+                                  fw::analytics::CurrencySources::LEVEL_PASSED);
         report.rewardItem = reward->ItemId;
         report.rewardPaid = reward->Count;
         engine::Task<void> next = controller_->LoadNextLevel();
@@ -210,7 +212,7 @@ void CampaignRun::OnRunWon() {
 engine::di::Module MakeCampaignModule() {
     engine::di::Module module;
     module.name = "campaign";
-    module.after = {"data", "profile", "levels", "analytics"};
+    module.after = {"data", "profile", "levels", "analytics"};  // analytics binds the tracked wallet
     module.assets = {engine::di::AssetUse::Of<CampaignLevelContainer>(kCampaignLevelsAsset)};
     module.installProject = [](engine::di::Container& c) { c.Bind<CampaignJournal>().AsSingle(); };
     module.installScene = [](engine::di::Container& c, std::string_view scene) {

@@ -16,6 +16,7 @@
 #include <drill/game_scene.h>
 #include <drill/run_states.h>
 
+#include <fw/analytics/game_analytics.h>
 #include <fw/app/app_root.h>
 #include <fw/data/data_container.h>
 #include <fw/levels/flow/level_flow.h>
@@ -123,10 +124,10 @@ class CampaignJournal {
 class CampaignRun final : public engine::di::IInitializable, public engine::di::ITickable {
   public:
     using Inject =
-        engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::profile::BaseUserProfileModel&,
+        engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::analytics::TrackedUserProfileModel&,
                          fw::data::DataContainer&, fw::levels::ILevelProgressSaveable&, CampaignJournal&>;
     CampaignRun(GameSceneStates& states, CampaignLevelController& controller,
-                fw::profile::BaseUserProfileModel& profile, fw::data::DataContainer& data,
+                fw::analytics::TrackedUserProfileModel& profile, fw::data::DataContainer& data,
                 fw::levels::ILevelProgressSaveable& progress, CampaignJournal& journal)
         : states_(&states),
           controller_(&controller),
@@ -148,7 +149,7 @@ class CampaignRun final : public engine::di::IInitializable, public engine::di::
 
     GameSceneStates* states_;
     CampaignLevelController* controller_;
-    fw::profile::BaseUserProfileModel* profile_;
+    fw::analytics::TrackedUserProfileModel* profile_;
     fw::data::DataContainer* data_;
     fw::levels::ILevelProgressSaveable* progress_;
     CampaignJournal* journal_;
