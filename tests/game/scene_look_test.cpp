@@ -13,6 +13,7 @@
 #include <engine/render/mesh.h>
 #include <engine/render/render_world.h>
 #include <engine/render/renderer.h>
+#include <engine/ui/rect_transform.h>
 #include <engine/ui/selectable.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,52 @@ TEST(SceneLook, TrafficIsInTheSurfaceViewMostOfTheTime) {
     const Vector3 rig = camera.WorldToViewportPoint(g.Find<DrillContainer>()->MoverTransform()->Position());
     EXPECT_GT(rig.x, 0.3f);
     EXPECT_LT(rig.x, 0.7f);
+}
+
+// Mid-run in the portrait window the whole rig is in the picture between the depth panel and the
+// console and beside the speed column: none of it hides behind the run window's panels.
+TEST(SceneLook, MidRunTheRigIsWholeBetweenThePanels) {
+    platform::headless::TestWorldOptions portrait;
+    portrait.screen = {540, 960, 160.0f, {0, 0, 540, 960}};
+    testing::GameWorld g(LoadGameConfig(DefaultAssetsDir()), 7, portrait);
+    g.world.Step(2);
+    g.Find<LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+    g.world.StepSeconds(12.0);
+    const engine::Camera& camera = *g.Find<engine::Camera>();
+    engine::Transform& mover = *g.Find<DrillContainer>()->MoverTransform();
+    const engine::Transform& window = g.Find<LevelInfoWindow>()->transform();
+    auto viewportY = [&](const char* panel, bool top) {
+        const engine::Rect r = engine::ui::AsRect(*window.Find(panel))->ScreenRect();
+        // In the window's own space: its root spans the screen.
+        const engine::Rect screen = engine::ui::AsRect(window)->ScreenRect();
+        return ((top ? r.y + r.height : r.y) - screen.y) / screen.height;
+    };
+    const float floor = viewportY("Console", true), ceiling = viewportY("DepthPanel", false);
+    std::vector<engine::MeshRenderer*> parts;
+    mover.gameObject().GetComponentsInChildren<engine::MeshRenderer>(parts);
+    const engine::Rect screen = engine::ui::AsRect(window)->ScreenRect();
+    const engine::Rect speedPanel = engine::ui::AsRect(*window.Find("SpeedPanel"))->ScreenRect();
+    const float speedLeft = (speedPanel.x - screen.x) / screen.width;
+    float low = 1.0f, high = 0.0f, left = 1.0f, right = 0.0f;
+    for (const engine::MeshRenderer* part : parts) {
+        if (part->gameObject().Name() == "EarthCylinder" || !part->gameObject().ActiveInHierarchy()) {
+            continue;  // the face being cut fills the bore ahead; it is not the rig
+        }
+        const engine::Bounds b = part->WorldBounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p{corner & 1 ? b.Max().x : b.Min().x, corner & 2 ? b.Max().y : b.Min().y,
+                            corner & 4 ? b.Max().z : b.Min().z};
+            const Vector3 v = camera.WorldToViewportPoint(p);
+            low = std::min(low, v.y);
+            high = std::max(high, v.y);
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+        }
+    }
+    EXPECT_GT(low, floor) << "the rig's lowest point, in the picture's height";
+    EXPECT_LT(high, ceiling) << "the rig's highest point";
+    EXPECT_GT(left, 0.0f);
+    EXPECT_LT(right, speedLeft) << "clear of the speed column";
 }
 
 // The face the head cuts darkens and cools with depth, so mid-run and the run's end look different,

@@ -52,8 +52,9 @@ class RunCamera : public engine::Component {
     // The open-air view of the rig at the shaft's mouth, turned a little toward the road so its traffic
     // stays in the picture.
     CameraShot surface{{7.0f, 10.5f, 28.0f}, {2.0f, 1.5f, -6.0f}};
-    // The chase view inside the bore.
-    CameraShot tunnel{{1.2f, 7.0f, 10.5f}, {0.0f, -0.5f, -3.5f}};
+    // The chase view inside the bore: high and close behind the rig, looking down past it, so the whole
+    // rig sits above the run window's console and the bore's floor streams round it.
+    CameraShot tunnel{{0.4f, 7.0f, 10.5f}, {0.0f, -2.6f, -3.5f}};
     // Travel (world units from the start) over which the camera goes from the first shot to the second:
     // sideways and down over the shorter lateral distance, so it is on the bore's axis and below the
     // mouth's top before it reaches the cliff; back to front over the longer one.
