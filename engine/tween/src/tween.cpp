@@ -109,6 +109,7 @@ struct TweenPool {
     std::uint32_t size = 0;  // records handed out so far (free or not)
     std::uint32_t freeHead = kNoFree;
     std::vector<std::uint32_t> active;  // indices of non-free records, in creation order
+    std::vector<TweenHot*> activeHot;   // their per-frame fields, so Update reaches them in one load
     int updating = 0;
     int activeCount = 0;
     bool anyDead = false;  // so an Update that retired nothing skips the compaction pass
@@ -139,6 +140,7 @@ struct TweenPool {
             chunks.push_back(std::make_unique<TweenChunk>());
         }
         active.reserve(count);
+        activeHot.reserve(count);
     }
 
     std::uint32_t Allocate() {
@@ -153,6 +155,7 @@ struct TweenPool {
             index = size++;
         }
         active.push_back(index);
+        activeHot.push_back(&Hot(index));
         ++activeCount;
         return index;
     }
@@ -194,10 +197,12 @@ struct TweenPool {
             if (Hot(index).state == TweenState::Dead) {
                 Release(index);
             } else {
+                activeHot[out] = activeHot[i];
                 active[out++] = index;
             }
         }
         active.resize(out);
+        activeHot.resize(out);
     }
 
     // Writes the end value (when asked) and runs the completion callbacks once.
@@ -469,24 +474,23 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     ++pool.updating;
     // Tweens created during this loop are appended past `count` and first move on the next Update.
     const std::size_t count = pool.active.size();
+    const float scaledStep = deltaTime > 0.0f ? deltaTime : 0.0f;  // NaN and negatives stand still
+    const float unscaledStep = unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0f;
     constexpr std::size_t kAhead = 8;  // records are visited through the active list, which hides the stride
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
-            __builtin_prefetch(&pool.Hot(pool.active[i + kAhead]), 1);
+            __builtin_prefetch(pool.activeHot[i + kAhead], 1);
         }
-        const std::uint32_t index = pool.active[i];
-        TweenHot& r = pool.Hot(index);
+        TweenHot& r = *pool.activeHot[i];
         if (r.state != TweenState::Active) {
             continue;
         }
-        if ((r.flags & detail::kHasAlive) != 0 && !pool.Cold(index).alive()) {
+        // The record's index is read only off the common path (a callback may grow `active`).
+        if ((r.flags & detail::kHasAlive) != 0 && !pool.Cold(pool.active[i]).alive()) {
             pool.MarkDead(r);
             continue;
         }
-        float step = (r.flags & detail::kUnscaled) != 0 ? unscaledDeltaTime : deltaTime;
-        if (!(step > 0.0f)) {
-            step = 0.0f;
-        }
+        float step = (r.flags & detail::kUnscaled) != 0 ? unscaledStep : scaledStep;
         if (r.delayLeft > 0.0f) {
             r.delayLeft -= step;
             if (r.delayLeft > 0.0f) {
@@ -498,7 +502,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         if ((r.flags & detail::kStarted) == 0) {
             r.flags |= detail::kStarted;
             if ((r.flags & detail::kHasGetter) != 0) {
-                r.from = pool.Cold(index).getter();
+                r.from = pool.Cold(pool.active[i]).getter();
                 if (r.state != TweenState::Active) {
                     continue;  // the getter killed its own tween
                 }
@@ -508,7 +512,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         const bool done = r.elapsed >= r.duration;
         if (done) {
             r.elapsed = r.duration;
-            pool.Finish(index, true);
+            pool.Finish(pool.active[i], true);
             continue;
         }
         Apply(r, detail::Lerp(r.from, r.to, EaseValue(r.ease, r.elapsed / r.duration)));
