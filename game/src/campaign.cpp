@@ -1,10 +1,13 @@
 #include <drill/campaign.h>
+#include <drill/campaign_ads.h>
 
 #include <drill/composition.h>
 #include <drill/scenery.h>
 
+#include <fw/ads/ads_module.h>
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/game_events.h>
+#include <fw/remote/remote_module.h>
 
 #include <engine/core/game_object.h>
 #include <engine/log.h>
@@ -212,7 +215,7 @@ void CampaignRun::OnRunWon() {
 engine::di::Module MakeCampaignModule() {
     engine::di::Module module;
     module.name = "campaign";
-    module.after = {"data", "profile", "levels", "analytics"};  // analytics binds the tracked wallet
+    module.after = {"data", "profile", "levels", "analytics", "ads"};  // analytics binds the tracked wallet
     module.assets = {engine::di::AssetUse::Of<CampaignLevelContainer>(kCampaignLevelsAsset)};
     module.installProject = [](engine::di::Container& c) { c.Bind<CampaignJournal>().AsSingle(); };
     module.installScene = [](engine::di::Container& c, std::string_view scene) {
@@ -232,6 +235,8 @@ engine::di::Module MakeCampaignModule() {
             .AsSingle();
         c.Bind<GameSceneStates>().AsSingle().From(engine::di::ComponentInHierarchy());
         c.Bind<engine::di::IInitializable, engine::di::ITickable>().To<CampaignRun>().AndSelf().AsSingle();
+        // After the run's own handler: a won level is paid and advanced before the interstitial is asked for.
+        c.Bind<engine::di::IInitializable>().To<CampaignAds>().AndSelf().AsSingle();
     };
     return module;
 }
@@ -239,6 +244,9 @@ engine::di::Module MakeCampaignModule() {
 fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::ConfigAssets> assets,
                                                 GameSceneOptions options) {
     fw::app::AppRootOptions composition = MakeComposition(std::move(assets), options);
+    // Ads between levels, their rules from the remote configuration.
+    composition.modules.push_back(fw::remote::MakeModule());
+    composition.modules.push_back(fw::ads::MakeModule(true, true));
     composition.modules.push_back(MakeCampaignModule());
     return composition;
 }

@@ -48,9 +48,12 @@ void RemoteConfigInstaller::InstallBindings(Container& c) {
         });
 }
 
-engine::di::Module MakeModule() {
+engine::di::Module MakeModule(bool withPrivacy) {
     engine::di::Module module;
     module.name = "remote";
+    if (withPrivacy) {
+        module.after = {"privacy"};  // its web client
+    }
     module.assets = {engine::di::AssetUse::Of<RemoteConfigSettings>(kRemoteConfigSettingsAsset),
                      engine::di::AssetUse::Of<GameAdsRemoteConfig>(kGameAdsRemoteAsset),
                      engine::di::AssetUse::Of<RateUsRemoteConfig>(kRateUsRemoteAsset)};

@@ -109,7 +109,7 @@ TEST(AdsModule, TheAdsConfigurationFollowsTheRemoteRecord) {
     for (const auto& use : fw::remote::MakeModule().assets) {
         use.load(assets, use.name);
     }
-    fw::remote::MakeModule().installProject(container);
+    fw::remote::MakeModule(false).installProject(container);
     fw::ads::MakeModule(false, true).installProject(container);
     container.Build();
 

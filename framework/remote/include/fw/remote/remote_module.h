@@ -15,6 +15,7 @@ class RemoteConfigInstaller final : public engine::di::Installer {
     void InstallBindings(engine::di::Container& container) override;
 };
 
-engine::di::Module MakeModule();
+// `withPrivacy`: the program lists the "privacy" module, whose web client the fetch then shares.
+engine::di::Module MakeModule(bool withPrivacy = true);
 
 }  // namespace fw::remote
