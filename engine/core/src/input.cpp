@@ -24,6 +24,18 @@ void Input::BeginFrame() {
     touchCount_ = out;
     down_.fill(false);
     up_.fill(false);
+    keyDown_.fill(false);
+}
+
+void Input::SetKey(char key, bool down) {
+    if (!ValidKey(key)) {
+        return;
+    }
+    const auto k = static_cast<unsigned char>(key);
+    if (down && !keyHeld_[k]) {
+        keyDown_[k] = true;
+    }
+    keyHeld_[k] = down;
 }
 
 void Input::SetMouseButton(int button, bool down) {

@@ -19,6 +19,10 @@ void InputQueue::QueueMouseMove(Vector2 position) {
 void InputQueue::QueueMouseButton(int button, bool down, Vector2 position) {
     events_.push_back({Kind::MouseButton, button, down, position, TouchPhase::Began});
 }
+void InputQueue::QueueKey(char key, bool down) {
+    events_.push_back({Kind::Key, static_cast<int>(key), down, {}, TouchPhase::Began});
+}
+
 void InputQueue::QueueFocus(bool hasFocus) {
     events_.push_back({Kind::Focus, 0, hasFocus, {}, TouchPhase::Began});
 }
@@ -51,6 +55,9 @@ void InputQueue::Drain(Input& input, BackendEvents& events) {
             case Kind::MouseButton:
                 input.SetMousePosition(e.position);
                 input.SetMouseButton(e.id, e.flag);
+                break;
+            case Kind::Key:
+                input.SetKey(static_cast<char>(e.id), e.flag);
                 break;
             case Kind::Focus:
                 events.OnFocusChanged(e.flag);

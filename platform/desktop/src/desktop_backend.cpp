@@ -230,7 +230,16 @@ void DesktopBackend::PollEvents(engine::Input& input, engine::BackendEvents& eve
                 }
                 break;
             }
+            case SDL_KEYUP:
+                if (e.key.keysym.sym > 0 && e.key.keysym.sym < 128) {
+                    input.SetKey(static_cast<char>(e.key.keysym.sym), false);
+                }
+                break;
             case SDL_KEYDOWN:
+                // SDL names printable keys by their lower-case character, as the engine's Input does.
+                if (e.key.keysym.sym > 0 && e.key.keysym.sym < 128 && e.key.repeat == 0) {
+                    input.SetKey(static_cast<char>(e.key.keysym.sym), true);
+                }
                 if (e.key.keysym.sym == SDLK_F3 && e.key.repeat == 0) {
                     renderer_->SetDebugLineVisible(!renderer_->DebugLineVisible());
                 }

@@ -93,6 +93,31 @@ TEST(Input, CapacityIsBoundedAndExtraFingersAreIgnored) {
     EXPECT_EQ(input.TouchCount(), Input::kMaxTouches);
 }
 
+// A press counts as "down" in its frame only; holding is not pressing again; a scripted key arrives the
+// same way as a device's; keys outside 7-bit ASCII are ignored.
+TEST(Input, KeysAreHeldUntilReleasedAndDownOnlyInTheirFrame) {
+    platform::headless::TestWorld world;
+    engine::InputQueue& scripted = world.Player().ScriptedInput();
+    scripted.QueueKey('f', true);
+    scripted.QueueKey(static_cast<char>(-56), true);
+    scripted.QueueNextFrame();
+    scripted.QueueKey('f', true);
+    scripted.QueueNextFrame();
+    scripted.QueueKey('f', false);
+    world.Step();
+    const Input& in = world.Input();
+    EXPECT_TRUE(in.GetKeyDown('f'));
+    EXPECT_TRUE(in.GetKey('f'));
+    EXPECT_FALSE(in.GetKey('g'));
+    EXPECT_FALSE(in.GetKey(static_cast<char>(-56)));
+    world.Step();
+    EXPECT_FALSE(in.GetKeyDown('f')) << "a second press while held is no new press";
+    EXPECT_TRUE(in.GetKey('f'));
+    world.Step();
+    EXPECT_FALSE(in.GetKey('f'));
+    EXPECT_FALSE(in.GetKeyDown('f'));
+}
+
 // The Player's scripted queue is drained after the backend's own events of the same frame, one frame
 // group at a time, and focus changes it carries reach the application like a device's.
 TEST(ScriptedInput, FollowsTheBackendsEventsFrameByFrame) {

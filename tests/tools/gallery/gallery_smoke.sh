@@ -29,6 +29,22 @@ e=$(run --scene eyes --autoplay --seed 5 --frames 1200)
 echo "$e"
 [[ "$e" =~ ([2-9]|[1-9][0-9]+)\ switches ]] || fail "the eyes never went from following to wandering and back: $e"
 
+# Shading: the scripted keys turn fog off, grading on, grayscale on (fading in) and the vignette off, and
+# the picture changes with them.
+run --scene shading --frames 30 --screenshot "$out/shading-plain.png" >/dev/null
+s=$(run --scene shading --autoplay --frames 400 --screenshot "$out/shading-switched.png")
+echo "$s"
+[[ "$s" == *"4 switches, fog off, LUT on, grayscale on (1.00), vignette off"* ]] || fail "shading keys: $s"
+[[ -s "$out/shading-plain.png" && -s "$out/shading-switched.png" ]] || fail "no shading screenshots"
+! cmp -s "$out/shading-plain.png" "$out/shading-switched.png" || fail "switching every setting left the picture as it was"
+
+# Batching: 2,000 objects draw one by one until the scripted B batches them into a few dozen patches.
+n=$(run --scene batching --frames 10)
+m=$(run --scene batching --autoplay --frames 100)
+echo "$n"; echo "$m"
+[[ "$n" == *"not batched, 2001 mesh renderers drawn"* ]] || fail "batching before: $n"
+[[ "$m" =~ 1\ switches,\ batched,\ ([0-9]+)\ mesh ]] && (( BASH_REMATCH[1] < 100 )) || fail "batching after: $m"
+
 set +e
 "$gallery" --headless --scene nowhere --log-level off >/dev/null 2>&1
 status=$?

@@ -1,4 +1,5 @@
 #include "gallery_scenes.h"
+#include "techart_scenes.h"
 
 #include <engine/core/transform.h>
 #include <engine/log.h>
@@ -231,7 +232,7 @@ void BuildEyes(engine::Scene& scene, engine::Player& player, const GallerySettin
 }  // namespace
 
 const std::vector<std::string>& SceneNames() {
-    static const std::vector<std::string> names = {"movement", "paths", "eyes"};
+    static const std::vector<std::string> names = {"movement", "paths", "eyes", "shading", "batching"};
     return names;
 }
 
@@ -248,7 +249,7 @@ bool RegisterScene(const std::string& name, engine::Player& player, engine::phys
         scenes.RegisterScene(
             name, [&player, &settings, seed](engine::Scene& s) { BuildEyes(s, player, settings, seed); });
     } else {
-        return false;
+        return RegisterTechartScene(name, player);
     }
     return true;
 }

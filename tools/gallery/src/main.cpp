@@ -2,6 +2,7 @@
 // --headless it runs on virtual time, and --autoplay plays scripted gestures from --seed.
 #include "gallery_scenes.h"
 #include "scripted_pointer.h"
+#include "techart_scenes.h"
 
 #include <engine/core/player.h>
 #include <engine/json/config_assets.h>
@@ -90,8 +91,9 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_flag(
         "--autoplay", o.autoplay,
-        "Play scripted gestures (drags, holds, releases, pointer drifts) from --seed through the engine's "
-        "input, in the window or headless. Prints one line about the scene at the end");
+        "Play scripted gestures (drags, holds, releases, pointer drifts; key presses in shading and "
+        "batching) from --seed through the engine's input, in the window or headless. Prints one line "
+        "about the scene at the end");
     app.add_option("--seed", o.seed, "Seed of the scripted gestures and the eyes' wandering")
         ->capture_default_str();
     app.add_option(
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
         desktopOptions.window.title = "Gallery: " + o.scene;
         desktopOptions.window.width = kWidth;
         desktopOptions.window.height = kHeight;
+        desktopOptions.debugLine = o.scene == "batching";  // its point is the draw calls
         std::string error;
         desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
         if (!desktop) {
@@ -169,7 +172,10 @@ int main(int argc, char** argv) {
         gallery::RegisterScene(o.scene, player, physics, settings, o.seed);
         player.Scenes().LoadScene(o.scene);
         std::unique_ptr<gallery::ScriptedPointer> scripted;
-        if (o.autoplay) {
+        std::unique_ptr<gallery::ScriptedKeys> keys;
+        if (o.autoplay && gallery::IsTechartScene(o.scene)) {
+            keys = std::make_unique<gallery::ScriptedKeys>(player, o.scene);
+        } else if (o.autoplay) {
             scripted = std::make_unique<gallery::ScriptedPointer>(player, o.scene, o.seed);
         }
         while ((o.frames < 0 || ran < o.frames) && !player.App().QuitRequested()) {
@@ -178,8 +184,12 @@ int main(int argc, char** argv) {
             if (scripted) {
                 scripted->Step();
             }
+            if (keys) {
+                keys->Step();
+            }
         }
         Report(player, o.scene, ran);
+        gallery::ReportTechart(player, o.scene, ran);
         if (!o.screenshot.empty()) {
             std::string error;
             const bool written = desktop ? desktop->SaveScreenshot(o.screenshot, error)

@@ -38,6 +38,9 @@ class Input {
     bool GetMouseButtonDown(int button) const { return Valid(button) && down_[button]; }
     bool GetMouseButtonUp(int button) const { return Valid(button) && up_[button]; }
     bool AnyTouchOrClick() const { return touchCount_ > 0; }
+    // Keys by their character ('a'..'z' lower case, '0'..'9', ' '...): held, pressed this frame.
+    bool GetKey(char key) const { return ValidKey(key) && keyHeld_[static_cast<unsigned char>(key)]; }
+    bool GetKeyDown(char key) const { return ValidKey(key) && keyDown_[static_cast<unsigned char>(key)]; }
 
     // ---- for backends ----
     // Drops touches that ended last frame, marks the rest Stationary, clears button edges.
@@ -47,11 +50,15 @@ class Input {
     void SetMouseButton(int button, bool down);
     // Adds or updates the touch with this finger id. Beyond kMaxTouches new touches are ignored.
     void SetTouch(int fingerId, Vector2 position, TouchPhase phase);
+    // A key press or release; characters outside 7-bit ASCII are ignored.
+    void SetKey(char key, bool down);
     // Builds the mouse's touch when no real touch is down.
     void EndFrame();
 
   private:
     static bool Valid(int button) { return button >= 0 && button < kMouseButtons; }
+    static bool ValidKey(char key) { return static_cast<unsigned char>(key) < kKeys; }
+    static constexpr std::size_t kKeys = 128;
     Touch* FindTouch(int fingerId, bool real);
 
     std::array<Touch, kMaxTouches> touches_{};
@@ -62,6 +69,8 @@ class Input {
     std::array<bool, kMouseButtons> held_{};
     std::array<bool, kMouseButtons> down_{};
     std::array<bool, kMouseButtons> up_{};
+    std::array<bool, kKeys> keyHeld_{};
+    std::array<bool, kKeys> keyDown_{};
 };
 
 }  // namespace engine

@@ -28,6 +28,7 @@ class InputQueue {
     void QueueTouch(int fingerId, Vector2 position, TouchPhase phase);
     void QueueMouseMove(Vector2 position);
     void QueueMouseButton(int button, bool down, Vector2 position);
+    void QueueKey(char key, bool down);
     void QueueFocus(bool hasFocus);
     void QueuePause(bool paused);
     void QueueQuit();
@@ -44,7 +45,7 @@ class InputQueue {
     void Drain(Input& input, BackendEvents& events);
 
   private:
-    enum class Kind : std::uint8_t { Touch, MouseMove, MouseButton, Focus, Pause, Quit, FrameBreak };
+    enum class Kind : std::uint8_t { Touch, MouseMove, MouseButton, Key, Focus, Pause, Quit, FrameBreak };
     struct Event {
         Kind kind;
         int id;  // finger or button

@@ -1,0 +1,302 @@
+#include "techart_scenes.h"
+
+#include <engine/core/transform.h>
+#include <engine/render/camera.h>
+#include <engine/render/material.h>
+#include <engine/render/mesh_primitives.h>
+#include <engine/render/render_world.h>
+#include <engine/render/renderer.h>
+#include <engine/render/texture.h>
+#include <engine/services/random.h>
+#include <engine/ui/canvas.h>
+#include <engine/ui/ui.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace gallery {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector3;
+
+namespace {
+
+std::shared_ptr<engine::Material> Lit(Color color, const char* name = "") {
+    auto m = engine::Material::Create("Standard", name);
+    m->SetMainColor(color);
+    return m;
+}
+
+GameObject& Shape(engine::Scene& scene, const char* name, const std::shared_ptr<engine::Mesh>& mesh,
+                  const std::shared_ptr<engine::Material>& material, Vector3 position, Vector3 scale,
+                  engine::Transform* parent = nullptr) {
+    GameObject& o = scene.CreateGameObject(name, parent);
+    o.transform().SetPosition(position);
+    o.transform().SetLocalScale(scale);
+    o.AddComponent<engine::MeshFilter>(mesh);
+    o.AddComponent<engine::MeshRenderer>(material);
+    return o;
+}
+
+engine::Camera& Camera(engine::Scene& scene, Vector3 position, Vector3 lookAt, Color background) {
+    GameObject& o = scene.CreateGameObject("Main Camera");
+    o.SetTag("MainCamera");
+    auto& camera = o.AddComponent<engine::Camera>();
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    camera.backgroundColor = background;
+    camera.fieldOfView = 50.0f;
+    camera.farClipPlane = 200.0f;
+    o.transform().SetPosition(position);
+    o.transform().LookAt(lookAt);
+    return camera;
+}
+
+void Sun(engine::Scene& scene) {
+    GameObject& o = scene.CreateGameObject("Sun");
+    o.AddComponent<engine::Light>().intensity = 1.0f;
+    o.transform().SetEulerAngles({40.0f, 30.0f, 0.0f});
+    engine::RenderWorld::Of(scene.Manager()).Settings().ambientLight = Color{0.38f, 0.40f, 0.45f, 1.0f};
+}
+
+// A caption line at the top and a status line at the bottom; returns the status text.
+engine::ui::Text& Lines(engine::Scene& scene, const char* caption) {
+    GameObject& canvasObject = engine::ui::CreateUiObject(scene, "Caption");
+    auto& canvas = canvasObject.AddComponent<engine::ui::Canvas>();
+    canvas.SetReferenceResolution({960, 640}, 0.5f);
+    const auto line = [&](const char* name, float y0, float y1) -> engine::ui::Text& {
+        GameObject& o = engine::ui::CreateUiObject(name, canvasObject.transform(), {0.02f, y0}, {0.98f, y1});
+        auto& text = o.AddComponent<engine::ui::Text>();
+        text.SetFontSize(20);
+        text.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+        text.SetColor(Color{0.95f, 0.96f, 0.98f, 1.0f});
+        text.SetRaycastTarget(false);
+        return text;
+    };
+    line("Text", 0.93f, 0.99f).SetText(caption);
+    return line("Status", 0.01f, 0.07f);
+}
+
+// A warm, contrasty grade as a strip of n slices of n x n: red across a slice, green up, blue by slice.
+std::shared_ptr<engine::Texture2D> WarmLut(int n) {
+    auto lut = engine::Texture2D::Create(n * n, n, "WarmLut");
+    const auto curve = [](float v) { return std::clamp(0.5f + (v - 0.5f) * 1.25f, 0.0f, 1.0f); };
+    for (int g = 0; g < n; ++g) {
+        for (int b = 0; b < n; ++b) {
+            for (int r = 0; r < n; ++r) {
+                const float k = 1.0f / static_cast<float>(n - 1);
+                const float rr = static_cast<float>(r) * k, gg = static_cast<float>(g) * k,
+                            bb = static_cast<float>(b) * k;
+                lut->SetPixel(
+                    b * n + r, g,
+                    Color(curve(rr * 1.1f + 0.06f), curve(gg * 0.98f + 0.02f), curve(bb * 0.72f), 1.0f));
+            }
+        }
+    }
+    lut->Apply();
+    return lut;
+}
+
+// ---- shading ----------------------------------------------------------------------------------------
+
+void BuildShading(engine::Scene& scene, engine::Player& player) {
+    Sun(scene);
+    engine::Camera& camera = Camera(scene, {0, 4.5f, -12}, {0, 1.5f, 20}, Color{0.55f, 0.7f, 0.9f, 1});
+    auto ground = engine::MeshPrimitives::Plane(60, 120, 1, 1);
+    Shape(scene, "Ground", ground, Lit(Color{0.45f, 0.62f, 0.38f}), {0, 0, 45}, Vector3::One());
+    auto cube = engine::MeshPrimitives::Cube(1.0f);
+    const Color colors[] = {
+        {0.9f, 0.25f, 0.2f}, {0.95f, 0.75f, 0.2f}, {0.25f, 0.55f, 0.95f}, {0.9f, 0.9f, 0.9f}};
+    int i = 0;
+    for (int row = 0; row < 12; ++row) {
+        for (int side = -1; side <= 1; side += 2) {
+            const float z = 2.0f + static_cast<float>(row) * 7.0f;
+            Shape(scene, "Pillar", cube, Lit(colors[i++ % 4]), {side * 5.0f, 2.0f, z}, {1.6f, 4.0f, 1.6f});
+        }
+    }
+    Shape(scene, "Block", cube, Lit(colors[0]), {0, 1, 6}, {2, 2, 2});
+    GameObject& lightObject = scene.CreateGameObject("LightSettings");
+    auto& light = lightObject.AddComponent<fw::shading::LightSettings>();
+    auto& vignette = camera.gameObject().AddComponent<fw::shading::VignetteRenderer>();
+    engine::ui::Text& status = Lines(scene, "Keys: F fog, L colour grading, G grayscale, V vignette");
+    lightObject.AddComponent<ShadingController>(player, light, vignette, status);
+}
+
+// ---- batching ---------------------------------------------------------------------------------------
+
+void BuildBatching(engine::Scene& scene, engine::Player& player) {
+    Sun(scene);
+    Camera(scene, {0, 38, -52}, {0, 0, 2}, Color{0.62f, 0.74f, 0.86f, 1});
+    auto ground = engine::MeshPrimitives::Plane(110, 90, 1, 1);
+    Shape(scene, "Ground", ground, Lit(Color{0.52f, 0.58f, 0.40f}), {0, 0, 0}, Vector3::One());
+    GameObject& root = scene.CreateGameObject("Scenery");
+    auto& batcher = root.AddComponent<fw::geometry::AreaBatcher>();
+    batcher.boundingBox = {100, 20, 80};
+    batcher.segmentCounts = {4, 1, 4};
+    const std::shared_ptr<engine::Mesh> meshes[] = {engine::MeshPrimitives::Cube(1.0f),
+                                                    engine::MeshPrimitives::Sphere(0.5f, 8, 6),
+                                                    engine::MeshPrimitives::Cylinder(0.35f, 1.0f, 8, true)};
+    const std::shared_ptr<engine::Material> looks[] = {Lit(Color{0.55f, 0.5f, 0.46f}, "rock"),
+                                                       Lit(Color{0.2f, 0.5f, 0.22f}, "bush"),
+                                                       Lit(Color{0.5f, 0.34f, 0.2f}, "stump")};
+    engine::Random random(7);
+    for (int z = 0; z < 40; ++z) {
+        for (int x = 0; x < 50; ++x) {
+            const int kind = random.Range(0, 3);
+            const float s = random.Range(0.6f, 1.5f);
+            const Vector3 at{-49.0f + static_cast<float>(x) * 2.0f + random.Range(-0.5f, 0.5f), s * 0.5f,
+                             -39.0f + static_cast<float>(z) * 2.0f + random.Range(-0.5f, 0.5f)};
+            GameObject& o =
+                Shape(scene, "Scenery", meshes[kind], looks[kind], at, {s, s, s}, &root.transform());
+            o.transform().SetEulerAngles({0, random.Range(0.0f, 360.0f), 0});
+        }
+    }
+    engine::ui::Text& status =
+        Lines(scene, "B batches the 2,000 objects into patches and back (F3: draw calls)");
+    root.AddComponent<BatchingController>(player, batcher, status);
+}
+
+}  // namespace
+
+bool IsTechartScene(const std::string& name) {
+    return name == "shading" || name == "batching";
+}
+
+bool RegisterTechartScene(const std::string& name, engine::Player& player) {
+    if (name == "shading") {
+        player.Scenes().RegisterScene(name, [&player](engine::Scene& s) { BuildShading(s, player); });
+    } else if (name == "batching") {
+        player.Scenes().RegisterScene(name, [&player](engine::Scene& s) { BuildBatching(s, player); });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ReportTechart(engine::Player& player, const std::string& name, std::int64_t frames) {
+    if (name == "shading") {
+        if (const auto* c = player.Scenes().FindFirstObjectOfType<ShadingController>()) {
+            std::printf(
+                "shading: %lld frames, %d switches, fog %s, LUT %s, grayscale %s (%.2f), vignette %s\n",
+                static_cast<long long>(frames), c->Switches(), c->Fog() ? "on" : "off",
+                c->Lut() ? "on" : "off", c->Grayscale() ? "on" : "off",
+                static_cast<double>(c->GrayscaleProgress()), c->Vignette() ? "on" : "off");
+        }
+    } else if (name == "batching") {
+        if (const auto* c = player.Scenes().FindFirstObjectOfType<BatchingController>()) {
+            std::printf("batching: %lld frames, %d switches, %s, %d mesh renderers drawn\n",
+                        static_cast<long long>(frames), c->Switches(),
+                        c->Batched() ? "batched" : "not batched", c->DrawnRenderers());
+        }
+    }
+    std::fflush(stdout);
+}
+
+// ---- ShadingController ------------------------------------------------------------------------------
+
+ShadingController::ShadingController(engine::Player& player, fw::shading::LightSettings& light,
+                                     fw::shading::VignetteRenderer& vignette, engine::ui::Text& status)
+    : player_(&player), light_(&light), vignetteRenderer_(&vignette), status_(&status) {}
+
+void ShadingController::Start() {
+    lutTexture_ = WarmLut(16);
+    light_->fogTopColor = Color{0.85f, 0.88f, 0.95f, 1};
+    light_->fogBottomColor = Color{0.62f, 0.55f, 0.5f, 1};
+    light_->fogStart = 8.0f;
+    light_->fogLength = 60.0f;
+    light_->lutColors = 16;
+    light_->lutIntensity = 1.0f;
+    vignetteRenderer_->SetTint(Color{0.05f, 0.02f, 0.1f, 0.9f});
+    vignetteRenderer_->SetWidth(0.2f);
+    Publish();
+}
+
+void ShadingController::Publish() {
+    light_->screenSpaceFog = fog_;
+    light_->lut = lut_ ? lutTexture_ : nullptr;
+    light_->useGrayscale = grayscale_;
+    light_->grayscaleProgress = progress_;
+    light_->Apply();
+    vignetteRenderer_->SetTransparency(vignette_ ? 1.0f : 0.0f);
+    char line[160];
+    std::snprintf(line, sizeof line, "fog %s   LUT %s   grayscale %s %.2f   vignette %s", fog_ ? "on" : "off",
+                  lut_ ? "on" : "off", grayscale_ ? "on" : "off", static_cast<double>(progress_),
+                  vignette_ ? "on" : "off");
+    status_->SetText(line);
+}
+
+void ShadingController::Update() {
+    const engine::Input& input = player_->GetInput();
+    bool changed = false;
+    const auto flip = [&](char key, bool& value) {
+        if (input.GetKeyDown(key)) {
+            value = !value;
+            ++switches_;
+            changed = true;
+        }
+    };
+    flip('f', fog_);
+    flip('l', lut_);
+    flip('v', vignette_);
+    flip('g', grayscale_);
+    // The grayscale fades in over a second and snaps back off.
+    const float target = grayscale_ ? 1.0f : 0.0f;
+    if (progress_ != target) {
+        progress_ = grayscale_ ? std::min(1.0f, progress_ + player_->GetTime().DeltaTime()) : 0.0f;
+        changed = true;
+    }
+    if (changed) {
+        Publish();
+    }
+}
+
+// ---- BatchingController -----------------------------------------------------------------------------
+
+BatchingController::BatchingController(engine::Player& player, fw::geometry::AreaBatcher& batcher,
+                                       engine::ui::Text& status)
+    : player_(&player), batcher_(&batcher), status_(&status) {
+    Show();
+}
+
+int BatchingController::DrawnRenderers() const {
+    return static_cast<int>(engine::RenderWorld::Of(player_->Scenes()).Renderers().size());
+}
+
+void BatchingController::Show() {
+    status_->SetText(batcher_->Batched()
+                         ? "batched into " + std::to_string(batcher_->Patches().size()) + " patches"
+                         : "2,000 separate objects");
+}
+
+void BatchingController::Update() {
+    if (!player_->GetInput().GetKeyDown('b')) {
+        return;
+    }
+    ++switches_;
+    if (batcher_->Batched()) {
+        batcher_->Dispose();
+    } else {
+        batcher_->Batch();
+    }
+    Show();
+}
+
+// ---- ScriptedKeys -----------------------------------------------------------------------------------
+
+ScriptedKeys::ScriptedKeys(engine::Player& player, const std::string& scene, int every)
+    : queue_(&player.ScriptedInput()), keys_(scene == "shading" ? "flgvlgf" : "b"), every_(every) {}
+
+void ScriptedKeys::Step() {
+    ++frame_;
+    if (held_ != 0) {
+        queue_->QueueKey(held_, false);
+        held_ = 0;
+    }
+    if (frame_ % every_ == 0) {
+        held_ = keys_[static_cast<std::size_t>(presses_) % keys_.size()];
+        queue_->QueueKey(held_, true);
+        ++presses_;
+    }
+}
+
+}  // namespace gallery
