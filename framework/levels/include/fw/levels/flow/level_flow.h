@@ -179,6 +179,17 @@ inline std::size_t Wrap(int level, std::size_t count) {
     return static_cast<std::size_t>(((static_cast<long long>(level) % n) + n) % n);
 }
 
+// The entry the level number falls on, recorded as played (its id, no reload, its reward).
+template <class TConfig>
+std::shared_ptr<TConfig> TakeInOrder(const std::vector<std::shared_ptr<TConfig>>& levels,
+                                     ILevelProgressSaveable& progress) {
+    auto level = levels[Wrap(progress.Level(), levels.size())];
+    progress.SaveLevelId(level->LevelId());
+    progress.SaveLoadLastLevel(false);
+    Record(progress, *level, false);
+    return level;
+}
+
 }  // namespace detail
 
 template <class TContainer, class TConfig>
@@ -209,11 +220,7 @@ class DefaultGenerationBehaviour final : public IGenerationBehaviour<TConfig> {
         if (levels.empty()) {
             throw LevelGenerationError("The level container has no levels");
         }
-        auto level = levels[detail::Wrap(progress_->Level(), levels.size())];
-        progress_->SaveLevelId(level->LevelId());
-        progress_->SaveLoadLastLevel(false);
-        detail::Record(*progress_, *level, false);
-        return level;
+        return detail::TakeInOrder(levels, *progress_);
     }
 
   private:
@@ -229,11 +236,7 @@ class LoopGenerationBehaviour final : public IGenerationBehaviour<TConfig> {
     std::shared_ptr<TConfig> Generate() override {
         auto levels = container_->CleanLevels();
         detail::RemoveExcluded(levels, container_->ExcludeForRandom());
-        auto level = levels[detail::Wrap(progress_->Level(), levels.size())];
-        progress_->SaveLevelId(level->LevelId());
-        progress_->SaveLoadLastLevel(false);
-        detail::Record(*progress_, *level, false);
-        return level;
+        return detail::TakeInOrder(levels, *progress_);
     }
 
   private:
