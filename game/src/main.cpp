@@ -55,6 +55,7 @@ std::filesystem::path DefaultDataDir() {
 struct Options {
     bool headless = false;
     bool debugLine = false;
+    std::int64_t antialias = 0;
     std::int64_t frames = -1;
     std::string dataDir;
     std::string logLevel = "info";
@@ -206,6 +207,10 @@ int main(int argc, char** argv) {
     app.add_flag("--campaign", o.campaign,
                  "Play the campaign: the level system chooses each run's level (depth, stages, reward) and a "
                  "won level pays its reward; with --autoplay, one line per level");
+    app.add_option("--antialias", o.antialias,
+                   "Anti-alias the window with this many samples per pixel (default 0: off; 4 costs about "
+                   "two to three times the frame on software GL)")
+        ->check(WholeNumber(0, 16, "samples"));
     app.add_flag("--debug-line", o.debugLine,
                  "Show the frame time and draw calls (F3 toggles it in the window)");
     CLI11_PARSE(app, argc, argv);
@@ -251,6 +256,7 @@ int main(int argc, char** argv) {
         desktopOptions.window.mode = platform::desktop::DisplayMode::Window;
         desktopOptions.window.icon = WindowIcon();
         desktopOptions.debugLine = o.debugLine;
+        desktopOptions.antialiasSamples = static_cast<int>(o.antialias);
         std::string error;
         desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
         if (desktop) {

@@ -144,6 +144,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
         window ? platform::desktop::DisplayMode::Window : platform::desktop::DisplayMode::Offscreen;
     options.window.vsync = false;
     options.debugLine = true;
+    options.antialiasSamples = static_cast<int>(state.range(1));
     std::string error;
     auto backend = platform::desktop::DesktopBackend::Create(options, error);
     if (!backend) {
@@ -176,6 +177,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
     state.counters["triangles"] = backend->LastFrameStats().triangles;
     state.counters["width"] = backend->Screen().width;
     state.counters["height"] = backend->Screen().height;
+    state.counters["samples"] = backend->Renderer().Multisample();
     std::string shotError;
     if (const char* shot = std::getenv("DRILL_BENCH_SHOT")) {
         backend->SaveScreenshot(shot, shotError);
@@ -183,10 +185,13 @@ void BM_GameSceneFrame(benchmark::State& state) {
     player.reset();
     g_scene = BenchScene{};
 }
+// Each view without and with 4x multisampling, the game window's anti-aliasing.
 BENCHMARK(BM_GameSceneFrame)
-    ->ArgName("window")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"window", "samples"})
+    ->Args({0, 0})
+    ->Args({0, 4})
+    ->Args({1, 0})
+    ->Args({1, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)

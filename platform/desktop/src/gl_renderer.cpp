@@ -291,7 +291,12 @@ struct GlRenderer::Impl {
     GLuint whiteTex = 0;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    // With multisampling the frame is drawn into `fbo` and resolved into this single-sample one, which
+    // is what is presented and read back.
+    int samples = 0;
+    GLuint resolveFbo = 0, resolveRb = 0;
     int fbWidth = 0, fbHeight = 0;
+    GLuint ResultFbo() const { return samples > 1 ? resolveFbo : fbo; }
     int frameWidth = 0, frameHeight = 0;
     bool haveFrame = false;
     std::uint64_t frameIndex = 0;
@@ -368,6 +373,8 @@ struct GlRenderer::Impl {
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &colorRb);
         glDeleteRenderbuffers(1, &depthRb);
+        glDeleteFramebuffers(1, &resolveFbo);
+        glDeleteRenderbuffers(1, &resolveRb);
         glDeleteProgram(meshProgram);
         glDeleteProgram(uiProgram);
     }
@@ -389,9 +396,27 @@ struct GlRenderer::Impl {
             glGenRenderbuffers(1, &depthRb);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        if (samples > 1) {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        } else {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        }
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        if (samples > 1) {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        } else {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        }
+        if (samples > 1) {
+            if (resolveFbo == 0) {
+                glGenFramebuffers(1, &resolveFbo);
+                glGenRenderbuffers(1, &resolveRb);
+            }
+            glBindRenderbuffer(GL_RENDERBUFFER, resolveRb);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
@@ -1285,8 +1310,15 @@ void GlRenderer::EndFrame(bool present) {
         DrawText(line);
         EndCanvas();
     }
-    if (present) {
+    if (d.samples > 1) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
+        glBlitFramebuffer(0, 0, d.frameWidth, d.frameHeight, 0, 0, d.frameWidth, d.frameHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    }
+    if (present) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ResultFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, d.frameWidth, d.frameHeight, 0, 0, d.frameWidth, d.frameHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1294,6 +1326,24 @@ void GlRenderer::EndFrame(bool present) {
     }
     d.haveFrame = true;
     last_ = d.stats;
+}
+
+int GlRenderer::SetMultisample(int samples) {
+    Impl& d = *impl_;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int wanted = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+    if (wanted != d.samples) {
+        d.samples = wanted > 1 ? wanted : 0;
+        d.fbWidth = 0;  // remade at the next frame
+        d.fbHeight = 0;
+        d.haveFrame = false;
+    }
+    return d.samples;
+}
+
+int GlRenderer::Multisample() const {
+    return impl_->samples;
 }
 
 Image GlRenderer::ReadFrame() {
@@ -1305,7 +1355,7 @@ Image GlRenderer::ReadFrame() {
     img.width = d.frameWidth;
     img.height = d.frameHeight;
     img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ResultFbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);

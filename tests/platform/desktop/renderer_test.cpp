@@ -201,6 +201,37 @@ TEST_F(RendererTest, FogBlendsTowardsItsColourWithDistance) {
     renderer->SetFog({});
 }
 
+// A white quad turned 30 degrees on black: without anti-aliasing its edges are hard (only black and
+// white pixels), with it they blend (grey steps along the edges), and inside and outside keep their
+// colours. Switching back gives the hard edges again.
+TEST_F(RendererTest, MultisamplingSmoothsEdgesAndKeepsTheFlatColours) {
+    QuadMesh quad;
+    const SurfaceParams white{Color(1, 1, 1, 1), nullptr, {1, 1, 0, 0}, false, false};
+    auto draw = [&] {
+        return Frame([&] {
+            renderer->BeginCamera(CameraAtOrigin(aspect));
+            renderer->DrawMesh(
+                quad.View(1), Matrix4x4::TRS({0, 0, 3}, Quaternion::Euler(0, 0, 30), {0.6f, 0.6f, 1}), white);
+            renderer->EndCamera();
+        });
+    };
+    auto greys = [](const Image& img) {
+        int n = 0;
+        for (const Rgba8& p : img.pixels) {
+            n += p.r > 20 && p.r < 235 ? 1 : 0;
+        }
+        return n;
+    };
+    const int hard = greys(draw());
+    ASSERT_GT(renderer->SetMultisample(4), 1) << "the driver offers no multisampling";
+    const Image smooth = draw();
+    EXPECT_GT(greys(smooth), hard + 40) << "blended edge pixels";
+    ExpectNear(smooth.At(kWidth / 2, kHeight / 2), {255, 255, 255, 255}, 1, "inside");
+    ExpectNear(smooth.At(1, 1), {0, 0, 0, 255}, 1, "outside");
+    EXPECT_EQ(renderer->SetMultisample(0), 0);
+    EXPECT_EQ(greys(draw()), hard);
+}
+
 TEST_F(RendererTest, TranslucentSurfacesBlendAndTheFrameStaysOpaque) {
     QuadMesh quad;
     Image img = Frame([&] {

@@ -32,6 +32,8 @@ struct DesktopOptions {
     bool debugLine = false;
     // Play the mixer through a sound device when the backend has a real window (never off-screen).
     bool audio = true;
+    // Samples per pixel for anti-aliasing (0: off).
+    int antialiasSamples = 0;
 };
 
 class DesktopBackend final : public engine::Backend {

@@ -213,6 +213,10 @@ class GlRenderer {
 
     // The last finished frame, top row first. Empty before the first frame.
     Image ReadFrame();
+    // Anti-aliasing: draws with `samples` per pixel (0 or 1: off; clamped to what the driver offers)
+    // and resolves each frame before it is shown or read. Returns the count in use.
+    int SetMultisample(int samples);
+    int Multisample() const;
     // Waits until the GPU (or the software rasteriser's threads) finished every command: for timing.
     void Finish();
 
