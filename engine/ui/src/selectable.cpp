@@ -1,4 +1,5 @@
 #include "engine/ui/selectable.h"
+#include "engine/ui/toggle_group.h"
 
 #include <cmath>
 
@@ -127,6 +128,35 @@ void Toggle::SetIsOn(bool on) {
     isOn_ = on;
     OnIsOnChanged(on);
     onValueChanged_.Raise(on);
+    if (on && isOn_) {
+        if (ToggleGroup* group = group_.Get()) {
+            group->NotifyToggleOn(*this);
+        }
+    }
+}
+
+void Toggle::SetGroup(ToggleGroup* group) {
+    ToggleGroup* old = group_.Get();
+    if (old == group) {
+        return;
+    }
+    group_ = group;
+    if (old != nullptr) {
+        old->Forget(*this);
+    }
+    if (group != nullptr) {
+        group->RegisterToggle(*this);
+        if (isOn_) {
+            group->NotifyToggleOn(*this);
+        }
+    }
+}
+
+void Toggle::OnDestroy() {
+    if (ToggleGroup* group = group_.Get()) {
+        group->Forget(*this);
+    }
+    Selectable::OnDestroy();
 }
 
 void Toggle::SetIsOnWithoutNotify(bool on) {
@@ -137,9 +167,13 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 }
 
 void Toggle::OnPointerClick(PointerEventData& /*data*/) {
-    if (IsInteractable()) {
-        SetIsOn(!isOn_);
+    if (!IsInteractable()) {
+        return;
     }
+    if (ToggleGroup* group = group_.Get(); isOn_ && group != nullptr && !group->AllowSwitchOff()) {
+        return;
+    }
+    SetIsOn(!isOn_);
 }
 
 // ---- Slider ----

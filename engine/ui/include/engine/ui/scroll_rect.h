@@ -73,13 +73,13 @@ class ScrollRect : public Component,
 
   protected:
     void LateUpdate() override;
+    void MoveContentTo(Vector2 anchoredPosition);
 
   private:
     // Content bounds and the view, both in the viewport's own space.
     bool Bounds(Rect& content, Rect& view) const;
     // How far the content must move so that it covers the view (Clamped), if it were moved by delta.
     Vector2 ClampOffset(Vector2 delta) const;
-    void MoveContentTo(Vector2 anchoredPosition);
     bool PointerInViewport(Vector2 screen, Vector2& local) const;
 
     WeakRef<RectTransform> content_;

@@ -24,6 +24,7 @@ namespace engine::ui {
 
 class Graphic;
 class RectTransform;
+class ToggleGroup;
 
 enum class SelectionState : std::uint8_t { Normal, Pressed, Disabled };
 
@@ -89,21 +90,30 @@ class Toggle : public Selectable, public IPointerClickHandler {
     Toggle() = default;
 
     bool IsOn() const { return isOn_; }
-    // Stores the value; raises OnValueChanged (after OnIsOnChanged) when it changed.
+    // Stores the value; raises OnValueChanged (after OnIsOnChanged) when it changed. Turning on switches
+    // the other toggles of its group off.
     void SetIsOn(bool on);
     void SetIsOnWithoutNotify(bool on);
     Sink<bool> OnValueChanged() { return onValueChanged_; }
 
-    // A click flips the value.
+    // The group it belongs to (leaving the earlier one); null for none.
+    void SetGroup(ToggleGroup* group);
+    ToggleGroup* Group() const { return group_.Get(); }
+
+    // A click flips the value; in a group that allows no switch-off, a click on the toggle that is on
+    // leaves it on.
     void OnPointerClick(PointerEventData& data) override;
 
   protected:
     // For subclasses that show the state (a knob, a sprite swap); runs on every change.
     virtual void OnIsOnChanged(bool /*on*/) {}
 
+    void OnDestroy() override;
+
   private:
     bool isOn_ = false;
     Signal<bool> onValueChanged_;
+    WeakRef<ToggleGroup> group_;
 };
 
 enum class SliderDirection : std::uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
