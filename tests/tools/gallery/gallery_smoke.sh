@@ -29,6 +29,15 @@ e=$(run --scene eyes --autoplay --seed 5 --frames 1200)
 echo "$e"
 [[ "$e" =~ ([2-9]|[1-9][0-9]+)\ switches ]] || fail "the eyes never went from following to wandering and back: $e"
 
+# Geometry: scripted drags fold the polygon (reported as not cut, never as a partial success) and move
+# the hull's points; the hull is rebuilt round them.
+g=$(run --scene geometry --autoplay --frames 600 --screenshot "$out/geometry.png")
+echo "$g"
+[[ "$g" =~ ([1-9][0-9]*)\ drags ]] || fail "no geometry point was dragged: $g"
+[[ "$g" =~ \(([1-9][0-9]*)\ could\ not\ be\ cut\) ]] || fail "folding the polygon was never reported: $g"
+[[ "$g" =~ hull\ of\ ([1-9][0-9]*)\ faces ]] || fail "no hull: $g"
+[[ -s "$out/geometry.png" ]] || fail "no geometry screenshot"
+
 # Shading: the scripted keys turn fog off, grading on, grayscale on (fading in) and the vignette off, and
 # the picture changes with them.
 run --scene shading --frames 30 --screenshot "$out/shading-plain.png" >/dev/null

@@ -232,7 +232,7 @@ void BuildEyes(engine::Scene& scene, engine::Player& player, const GallerySettin
 }  // namespace
 
 const std::vector<std::string>& SceneNames() {
-    static const std::vector<std::string> names = {"movement", "paths", "eyes", "shading", "batching"};
+    static const std::vector<std::string> names = {"movement", "paths", "eyes", "geometry", "shading", "batching"};
     return names;
 }
 

@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
                    "Stop after this many frames (default: until the window closes; headless: " +
                        std::to_string(kHeadlessFrames) + ")")
         ->check(CLI::NonNegativeNumber);
-    app.add_flag(
-        "--autoplay", o.autoplay,
-        "Play scripted gestures (drags, holds, releases, pointer drifts; key presses in shading and "
-        "batching) from --seed through the engine's input, in the window or headless. Prints one line "
-        "about the scene at the end");
+    app.add_flag("--autoplay", o.autoplay,
+                 "Play scripted gestures (drags, holds, releases, pointer drifts; key presses in shading and "
+                 "batching, point drags in geometry) from --seed through the engine's input, in the window "
+                 "or headless. Prints one line "
+                 "about the scene at the end");
     app.add_option("--seed", o.seed, "Seed of the scripted gestures and the eyes' wandering")
         ->capture_default_str();
     app.add_option(

@@ -1,6 +1,8 @@
 #pragma once
 // The gallery's rendering scenes:
 //   shading   fog, colour grading, grayscale and the vignette, each switched with a key (F, L, G, V)
+//   geometry  generated planes and a flame ring; a polygon triangulated as its points are dragged (red
+//             when it cannot be cut) and a convex hull of points that can be dragged
 //   batching  2,000 scenery objects, batched into patches and back with B (draw calls on the debug line)
 // Their controllers read keys from the engine's Input, so a window and scripted input (ScriptedKeys) drive
 // them alike.
@@ -8,6 +10,7 @@
 // Ownership: the scene objects own the controllers; a controller borrows the Player for the whole run.
 
 #include <fw/geometry/batching.h>
+#include <fw/geometry/tools.h>
 #include <fw/shading/shader_settings.h>
 
 #include <engine/core/player.h>
@@ -57,6 +60,47 @@ class ShadingController final : public engine::Component {
     int switches_ = 0;
 };
 
+class GeometryController final : public engine::Component {
+  public:
+    GeometryController(engine::Player& player, engine::Camera& camera, engine::ui::Text& status,
+                       std::vector<engine::Transform*> polygon, std::vector<engine::Transform*> hullPoints,
+                       engine::MeshFilter& fill, engine::MeshRenderer& fillRenderer,
+                       engine::MeshFilter& hull);
+
+    // Screen position of a draggable point: the polygon's first, then the hull's (for scripted drags).
+    engine::Vector2 ScreenPointOf(std::size_t index) const;
+    std::size_t PointCount() const { return points_.size(); }
+    std::size_t PolygonPointCount() const { return polygon_.size(); }
+    // Rebuilds whose polygon could not be cut.
+    int Uncut() const { return uncut_; }
+    bool PolygonCut() const { return cut_; }
+    int Rebuilds() const { return rebuilds_; }
+    int Drags() const { return drags_; }
+    std::size_t HullFaces() const { return hullFaces_; }
+
+  protected:
+    void Start() override { Rebuild(); }
+    void Update() override;
+
+  private:
+    void Rebuild();
+
+    engine::Player* player_;
+    engine::Camera* camera_;
+    engine::ui::Text* status_;
+    std::vector<engine::Transform*> polygon_, hullPoints_, points_;
+    engine::MeshFilter* fill_;
+    engine::MeshRenderer* fillRenderer_;
+    engine::MeshFilter* hull_;
+    std::shared_ptr<engine::Material> okLook_, badLook_, pointLook_, badPointLook_;
+    int dragged_ = -1;
+    bool cut_ = true;
+    int rebuilds_ = 0;
+    int uncut_ = 0;
+    int drags_ = 0;
+    std::size_t hullFaces_ = 0;
+};
+
 class BatchingController final : public engine::Component {
   public:
     BatchingController(engine::Player& player, fw::geometry::AreaBatcher& batcher, engine::ui::Text& status);
@@ -78,7 +122,8 @@ class BatchingController final : public engine::Component {
     int switches_ = 0;
 };
 
-// Presses the scene's keys in turn, one every `every` frames, through the Player's scripted input.
+// Presses the scene's keys in turn, one every `every` frames, through the Player's scripted input; in the
+// geometry scene, drags each draggable point in turn instead.
 class ScriptedKeys {
   public:
     ScriptedKeys(engine::Player& player, const std::string& scene, int every = 90);
@@ -92,6 +137,11 @@ class ScriptedKeys {
     int frame_ = 0;
     int presses_ = 0;
     char held_ = 0;
+    engine::Player* player_;
+    bool drags_ = false;
+    engine::Vector2 at_{};
+    engine::Vector2 target_{};
+    int dragLeft_ = 0;
 };
 
 }  // namespace gallery
