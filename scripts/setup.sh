@@ -10,7 +10,7 @@ PACKAGES=(
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
     libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
     libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
-    libbullet-dev
+    libbullet-dev libimgui-dev
     rapidjson-dev
     fonts-dejavu-core xvfb xauth
     clang libclang-rt-14-dev

@@ -4,6 +4,9 @@
 #include <drill/art/art_kit.h>
 #include <drill/autoplayer.h>
 #include <drill/campaign.h>
+#ifdef DRILL_ADS_PANEL
+#include <drill/ads_panel.h>
+#endif
 #include <drill/composition.h>
 #include <drill/game_config.h>
 #include <fw/app/app_root.h>
@@ -66,6 +69,7 @@ struct Options {
     bool offline = false;
     std::string startTime;
     bool campaign = false;
+    bool adsDebug = false;
 };
 
 // Set by SIGINT and SIGTERM. A frame hook turns it into a quit, so the program stops the way a quit from
@@ -204,6 +208,9 @@ int main(int argc, char** argv) {
     app.add_option(
         "--start-time", o.startTime,
         "Start the wall clock at this UTC time, e.g. 2026-01-01T10:00:00Z (default: the system clock)");
+    app.add_flag(
+        "--ads-debug", o.adsDebug,
+        "In the window, open the ads debug panel (F4 toggles it; with --campaign, where the ads are)");
     app.add_flag("--campaign", o.campaign,
                  "Play the campaign: the level system chooses each run's level (depth, stages, reward) and a "
                  "won level pays its reward; with --autoplay, one line per level");
@@ -306,6 +313,18 @@ int main(int argc, char** argv) {
             engine::log::Error("Cannot start: " + *error);
             return 2;
         }
+#ifdef DRILL_ADS_PANEL
+        // The window's ads layer; the debug panel only in development builds or when asked for.
+#ifdef NDEBUG
+        constexpr bool kDevelopmentBuild = false;
+#else
+        constexpr bool kDevelopmentBuild = true;
+#endif
+        std::unique_ptr<drill::AdsPanelHost> adsPanel =
+            desktop ? drill::AdsPanelHost::Create(*desktop, root.Context().Project(),
+                                                  kDevelopmentBuild || o.adsDebug, o.adsDebug)
+                    : nullptr;
+#endif
         ok = RunLoop(player, o, root.Context().Project().TryResolve<drill::CampaignJournal>(), ran);
         if (!o.screenshot.empty()) {
             std::string error;

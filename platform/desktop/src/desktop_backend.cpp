@@ -190,6 +190,9 @@ void DesktopBackend::PollEvents(engine::Input& input, engine::BackendEvents& eve
     }
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
+        if (overlay_ != nullptr && e.type != SDL_QUIT && overlay_->HandleEvent(e)) {
+            continue;
+        }
         switch (e.type) {
             case SDL_QUIT:
                 events.OnQuitRequested();
@@ -292,6 +295,9 @@ void DesktopBackend::Present(engine::Player& player) {
     UpdateScreen();
     renderer_->SetDebugFrameMs(lastRenderMs_);
     sceneRenderer_->Render(player.Scenes(), screen_.width, screen_.height);
+    if (overlay_ != nullptr) {
+        overlay_->Draw(screen_.width, screen_.height);
+    }
     // Off-screen nobody sees the window's buffer: the frame stays in the renderer's own framebuffer,
     // which screenshots read, and the copy and swap are saved.
     const bool shown = window_->Kind() == ContextKind::SdlWindow;

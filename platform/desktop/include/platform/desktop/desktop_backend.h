@@ -25,7 +25,19 @@
 #include <string>
 #include <vector>
 
+union SDL_Event;
+
 namespace platform::desktop {
+
+// A layer drawn over each frame that may take input before the engine does (a full-screen ad, a debug
+// panel). Draw runs after the scenes, into the same frame, so screenshots show it.
+class Overlay {
+  public:
+    virtual ~Overlay() = default;
+    // True when the event is taken and the engine must not see it.
+    virtual bool HandleEvent(const SDL_Event& event) = 0;
+    virtual void Draw(int width, int height) = 0;
+};
 
 struct DesktopOptions {
     WindowOptions window;
@@ -77,6 +89,8 @@ class DesktopBackend final : public engine::Backend {
     // off.
     engine::NetworkReachability InternetReachability() const override;
     void SetForcedOffline(bool offline) { forcedOffline_ = offline; }
+    // The overlay must outlive its use; null removes it.
+    void SetOverlay(Overlay* overlay) { overlay_ = overlay; }
     std::chrono::system_clock::time_point UtcNow() const override;
     int UtcOffsetSeconds() const override;
     // Starts the wall clock at `utc` (it runs on in real time); for trying day-based rules by hand.
@@ -92,6 +106,7 @@ class DesktopBackend final : public engine::Backend {
     int FingerSlot(std::int64_t sdlFinger, bool create);
 
     bool forcedOffline_ = false;
+    Overlay* overlay_ = nullptr;
     std::chrono::system_clock::duration wallShift_{};
     std::unique_ptr<GlWindow> window_;
     std::unique_ptr<AudioOutput> audioOutput_;
