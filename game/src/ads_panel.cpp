@@ -110,7 +110,7 @@ void AdsPanel::Draw(int width, int height) {
         if (ad->secondsLeft > 0.0) {
             std::snprintf(countdown, sizeof countdown, "%d", static_cast<int>(ad->secondsLeft + 0.999));
         } else {
-            std::snprintf(countdown, sizeof countdown, "%s", rewarded ? "reward earned" : "done");
+            std::snprintf(countdown, sizeof countdown, "%s", rewarded ? "watched: close for the reward" : "done");
         }
         ImGui::SetCursorPos(ImVec2(40.0f * scale, 330.0f * scale));
         ImGui::SetWindowFontScale(4.0f * scale);
