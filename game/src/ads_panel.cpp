@@ -110,7 +110,7 @@ void AdsPanel::Draw(int width, int height) {
         if (ad->secondsLeft > 0.0) {
             std::snprintf(countdown, sizeof countdown, "%d", static_cast<int>(ad->secondsLeft + 0.999));
         } else {
-            std::snprintf(countdown, sizeof countdown, "%s", rewarded ? "watched: close for the reward" : "done");
+            std::snprintf(countdown, sizeof countdown, "%s", rewarded ? "close: reward" : "done");
         }
         ImGui::SetCursorPos(ImVec2(40.0f * scale, 330.0f * scale));
         ImGui::SetWindowFontScale(4.0f * scale);
@@ -140,6 +140,11 @@ void AdsPanel::Draw(int width, int height) {
         }
         if (ImGui::Button("Rewarded", button)) {
             controller_.OnRewardedClick();
+        }
+        // The platform's reachability, to watch the ads follow the network.
+        if (ImGui::Button(offline_ ? "Network: off" : "Network: on", button)) {
+            offline_ = !offline_;
+            backend_.SetForcedOffline(offline_);
         }
         ImGui::Text("SDK %s, impressions %d", sdk_.IsSdkInitialized() ? "running" : "not started",
                     sdk_.Impressions());

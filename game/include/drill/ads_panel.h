@@ -38,6 +38,7 @@ class AdsPanel final : public platform::desktop::Overlay {
     AdsDebugController& controller_;
     bool debugPanel_;
     bool open_ = false;
+    bool offline_ = false;
     bool ready_ = false;
 };
 
