@@ -1,0 +1,94 @@
+// The real game scene drawn by the desktop renderer at the window's 540 x 960, uncapped (no frame
+// pacing, no vsync): each iteration steps the game one frame on virtual time and draws it.
+//   BM_GameRenderFrame/view:0   mid-run in the bore (full speed, half the run covered)
+//   BM_GameRenderFrame/view:1   the win window over the stopped rig, confetti falling
+// window:0 renders off-screen, window:1 into a real window and swaps (run under xvfb-run without a
+// desktop); samples:4 adds 4x multisampling. Reports median ms, draw calls and triangles.
+#include <drill/art/art_kit.h>
+#include <drill/game_config.h>
+#include <drill/run_windows.h>
+
+#include <benchmark/benchmark.h>
+#include <engine/ui/selectable.h>
+#include <platform/desktop/gl_renderer.h>
+#include <platform/desktop/gl_window.h>
+#include <platform/desktop/scene_renderer.h>
+#include "game_world.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+
+void BM_GameRenderFrame(benchmark::State& state) {
+    const bool win = state.range(0) == 1;
+    const bool window = state.range(1) == 1;
+    if (window && !platform::desktop::HasDisplay()) {
+        state.SkipWithError("no display for the window variant (run under xvfb-run)");
+        return;
+    }
+    platform::desktop::WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    options.mode =
+        window ? platform::desktop::DisplayMode::Window : platform::desktop::DisplayMode::Offscreen;
+    std::string error;
+    std::unique_ptr<platform::desktop::GlWindow> gl = platform::desktop::GlWindow::Create(options, error);
+    std::unique_ptr<platform::desktop::GlRenderer> renderer =
+        gl ? platform::desktop::GlRenderer::Create(gl->IsGles(), error) : nullptr;
+    if (!renderer) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    renderer->SetMultisample(static_cast<int>(state.range(2)));
+    {
+        platform::headless::TestWorldOptions portrait;
+        portrait.screen = {kWidth, kHeight, 160.0f, {0, 0, kWidth, kHeight}};
+        drill::testing::GameWorld game(drill::LoadGameConfig(drill::DefaultAssetsDir()), 7, portrait);
+        platform::desktop::SceneRenderer scenes(*renderer);
+        scenes.SetSpriteResolver([](const std::string& name) {
+            return platform::desktop::Sprite{drill::art::ArtKit::Shared().FindTexture(name)};
+        });
+        game.world.Step(2);
+        game.Find<drill::LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+        const engine::ui::Slider& covered = *game.Find<drill::LevelInfoWindow>()->DistanceSlider();
+        drill::WinWindow& winWindow = *game.Find<drill::WinWindow>();
+        game.world.StepUntil(
+            [&] { return win ? winWindow.WinButton()->IsInteractable() : covered.NormalizedValue() >= 0.5f; },
+            60 * 60);
+        auto frame = [&] {
+            game.world.Step(1);
+            scenes.Render(game.world.Scenes(), kWidth, kHeight);
+            renderer->EndFrame(window);
+            if (window) {
+                gl->Swap();
+            }
+            renderer->Finish();
+        };
+        for (int i = 0; i < 5; ++i) {
+            frame();  // uploads and texture generation happen here, not in the measured frames
+        }
+        for (auto _ : state) {
+            frame();
+        }
+        state.counters["draw_calls"] = renderer->LastFrameStats().drawCalls;
+        state.counters["triangles"] = renderer->LastFrameStats().triangles;
+    }
+    renderer.reset();
+}
+BENCHMARK(BM_GameRenderFrame)
+    ->ArgNames({"view", "window", "samples"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
