@@ -17,6 +17,12 @@
 #include <cstring>
 #include <vector>
 
+#include <bench_support/ratios.h>
+
+#ifdef DRILL_HAVE_CGAL
+#include "cgal_peer.h"
+#endif
+
 #ifdef DRILL_HAVE_QHULL
 extern "C" {
 #include <libqhull_r/qhull_ra.h>
@@ -82,24 +88,48 @@ BENCHMARK(BM_PeerHullOfCloud)
     ->Unit(benchmark::kMicrosecond);
 #endif
 
-void BM_TriangulateStar(benchmark::State& state) {
+// A star: every other vertex pulled in, so every second corner is reflex (clockwise, as ours wants it).
+std::vector<Vector3> Star(int points) {
     std::vector<Vector3> star;
-    const int points = static_cast<int>(state.range(0));
     for (int i = 0; i < points; ++i) {
         const float angle = -static_cast<float>(i) / static_cast<float>(points) * 6.2831853f;
         const float radius = i % 2 == 0 ? 10.0f : 7.0f;
         star.push_back({radius * std::cos(angle), radius * std::sin(angle), 0});
     }
+    return star;
+}
+
+void BM_TriangulateStar(benchmark::State& state) {
+    const std::vector<Vector3> star = Star(static_cast<int>(state.range(0)));
+    std::size_t triangles = 0;
     for (auto _ : state) {
         fw::geometry::Triangulator::Result result = fw::geometry::Triangulator::ExecuteChecked(star);
         if (!result.complete) {
             state.SkipWithError(result.error.c_str());
             break;
         }
+        triangles = result.triangles.size() / 3;
         benchmark::DoNotOptimize(result);
     }
+    state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_TriangulateStar)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+#ifdef DRILL_HAVE_CGAL
+void BM_PeerTriangulateStar(benchmark::State& state) {
+    std::vector<std::array<double, 2>> star;
+    for (const Vector3& p : Star(static_cast<int>(state.range(0)))) {
+        star.push_back({p.x, p.y});
+    }
+    int triangles = 0;
+    for (auto _ : state) {
+        triangles = bench_peer::TriangulatePolygon(star);
+        benchmark::DoNotOptimize(triangles);
+    }
+    state.counters["triangles"] = triangles;
+}
+BENCHMARK(BM_PeerTriangulateStar)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+#endif
 
 // 2,000 scenery objects (a 24-vertex box each, two materials) over a 4x1x4 grid: the whole Batch(),
 // undo included, as the tool runs it. The floor copies the same vertex bytes with memcpy.
@@ -160,4 +190,11 @@ BENCHMARK(BM_Batch2000ObjectsFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_support::RunWithRatios(
+        argc, argv,
+        {{"BM_TriangulateStar/1000", "BM_PeerTriangulateStar/1000", 2.0},
+         {"BM_HullOfCloud/points:10000/sphere:0", "BM_PeerHullOfCloud/points:10000/sphere:0", 2.0},
+         {"BM_HullOfCloud/points:100000/sphere:0", "BM_HullOfCloud/points:1000/sphere:0", 0, 100},
+         {"BM_Batch2000Objects", "BM_Batch2000ObjectsFloor"}});
+}

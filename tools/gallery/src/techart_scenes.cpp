@@ -423,6 +423,15 @@ void ShadingController::Publish() {
     status_->SetText(line);
 }
 
+void ShadingController::Set(bool fog, bool lut, bool grayscale, bool vignette) {
+    fog_ = fog;
+    lut_ = lut;
+    grayscale_ = grayscale;
+    vignette_ = vignette;
+    progress_ = grayscale ? 1.0f : 0.0f;
+    Publish();
+}
+
 void ShadingController::Update() {
     const engine::Input& input = player_->GetInput();
     bool changed = false;

@@ -42,6 +42,8 @@ class ShadingController final : public engine::Component {
     bool Vignette() const { return vignette_; }
     float GrayscaleProgress() const { return progress_; }
     int Switches() const { return switches_; }
+    // Every setting at once, grayscale at full progress when on (for benchmarks and tests).
+    void Set(bool fog, bool lut, bool grayscale, bool vignette);
 
   protected:
     void Start() override;
