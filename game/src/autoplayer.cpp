@@ -3,6 +3,8 @@
 #include <drill/drill_model.h>
 #include <drill/run_windows.h>
 
+#include <fw/screens/end_windows.h>
+
 #include <engine/log.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/selectable.h>
@@ -135,6 +137,10 @@ void Autoplayer::Step() {
     }
     engine::SceneManager& scenes = player_->Scenes();
     const std::uint64_t frame = player_->GetTime().FrameCount();
+    if (doneAt_ != 0) {
+        done_ = frame >= doneAt_;  // the last press has had its frames to land
+        return;
+    }
     DrillContainer* rig = scenes.FindFirstObjectOfType<DrillContainer>(true);
     if (rig == nullptr) {
         if (frame - waitStartFrame_ > kMaxFramesPerRun) {
@@ -193,6 +199,9 @@ void Autoplayer::Step() {
             break;
         }
         case Phase::WaitWin: {
+            if (PressEndWindow(scenes, *rig, frame)) {
+                break;
+            }
             WinWindow* win = Active<WinWindow>(scenes);
             engine::ui::Button* button = win != nullptr ? win->WinButton() : nullptr;
             if (button == nullptr || !button->IsInteractable()) {
@@ -217,6 +226,56 @@ void Autoplayer::Step() {
             break;
         }
     }
+}
+
+bool Autoplayer::PressEndWindow(engine::SceneManager& scenes, DrillContainer& rig, std::uint64_t frame) {
+    auto usable = [](engine::WeakRef<engine::ui::Button>& ref) {
+        engine::ui::Button* button = ref.Get();
+        return button != nullptr && button->IsInteractable() ? button : nullptr;
+    };
+    if (auto* restart = Active<fw::screens::RestartWindowView>(scenes)) {
+        // A failed level: continue when offered, otherwise restart; the level is not over yet.
+        engine::ui::Button* button = usable(restart->continueButton);
+        button = button != nullptr ? button : usable(restart->restartButton);
+        if (button != nullptr) {
+            if (++failedTries_ > kMaxTriesPerLevel) {
+                Fail("level " + std::to_string(reports_.size() + 1) + " failed " +
+                     std::to_string(kMaxTriesPerLevel) + " times");
+                return true;
+            }
+            Click(Center(*button));
+            phase_ = Phase::WaitNext;
+            waitStartFrame_ = frame;
+        }
+        return true;
+    }
+    auto* victory = Active<fw::screens::VictoryWindowView>(scenes);
+    if (victory == nullptr) {
+        return false;
+    }
+    // Every other level takes the rewarded multiplier when it is offered.
+    engine::ui::Button* button = reports_.size() % 2 == 1 ? usable(victory->claimButton) : nullptr;
+    button = button != nullptr ? button : usable(victory->doneButton);
+    button = button != nullptr ? button : usable(victory->continueButton);
+    if (button == nullptr) {
+        return true;
+    }
+    AutoplayRunReport report;
+    report.run = static_cast<int>(reports_.size()) + 1;
+    report.frames = frame - runStartFrame_;
+    report.distance = startZ_ - endZ_;
+    report.drillSwitches = (rig.Rotator() != nullptr ? rig.Rotator()->Counter() : 0) - startCounter_;
+    reports_.push_back(report);
+    runFinished_.Raise(report);
+    failedTries_ = 0;
+    // The press pays the level, so the last level is pressed too before the player stops.
+    Click(Center(*button));
+    phase_ = Phase::WaitNext;
+    waitStartFrame_ = frame;
+    if (static_cast<int>(reports_.size()) >= runs_) {
+        doneAt_ = frame + 3;
+    }
+    return true;
 }
 
 }  // namespace drill

@@ -8,6 +8,7 @@
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/game_events.h>
 #include <fw/remote/remote_module.h>
+#include <fw/screens/screens_module.h>
 
 #include <engine/core/game_object.h>
 #include <engine/log.h>
@@ -16,6 +17,7 @@
 #include <engine/ui/ui_system.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace drill {
 
@@ -30,6 +32,10 @@ void CampaignLevelConfig::Validate(fw::levels::AssetIssues& issues, std::string_
     }
     if (stages < 1 || stages > 10) {
         issues.Add(prefix + "stages", "must be between 1 and 10, got " + std::to_string(stages));
+    }
+    if (!(timeLimit >= 0.0f) || !std::isfinite(timeLimit)) {
+        issues.Add(prefix + "timeLimit",
+                   "must be 0 (no limit) or more seconds, got " + std::to_string(timeLimit));
     }
     if (look < 0 || look > 2) {
         issues.Add(prefix + "look", "must be 0 (earth), 1 (clay) or 2 (basalt), got " + std::to_string(look));
@@ -48,6 +54,7 @@ std::shared_ptr<CampaignLevelConfig> CampaignLevelGenerator::GenerateConfig() {
     progressSaveable_->SetStagesCount(current_->stages);
     progressSaveable_->SetStage(0);
     progressSaveable_->ShowStagesBar(true);
+    progressSaveable_->SaveReviveData(true, true);
     return current_;
 }
 
@@ -70,6 +77,10 @@ void CampaignLevelController::StartLevel() {
     if (IMover* mover = core_->GetMover(); mover != nullptr && generator_->Current() != nullptr) {
         mover->SetDistance(generator_->Current()->distance);
     }
+    engine::Forget(RunLevel(this));
+}
+
+void CampaignLevelController::ResumeLevel() {
     engine::Forget(RunLevel(this));
 }
 
@@ -121,26 +132,84 @@ void CampaignLevelController::Victory() {
 // ---- the run
 // ---------------------------------------------------------------------------------------------------
 
+CampaignRun::~CampaignRun() {
+    // The controllers go first: they hold this object as their navigation.
+    victory_.reset();
+    restart_.reset();
+}
+
 void CampaignRun::Initialize() {
+    states_->TakeOverFinish();
+    BuildEndWindows();
     started_ = states_->RunStarted().Connect([this] {
         controller_->StartLevel();
+        progress_->SaveReviveData(true, true);
+        running_ = true;
+        elapsed_ = 0.0f;
         ApplyLook();
         ShowHud();
     });
     won_ = states_->RunWon().Connect([this] { OnRunWon(); });
+    paid_ = victoryModel_->Paid().Connect([this](const fw::screens::RewardPayment& payment) {
+        CampaignLevelReport report = pending_;
+        report.rewardItem = payment.itemId;
+        report.rewardPaid = payment.amount;
+        report.coinsAfter = profile_->GetCurrencyCount("coins");
+        journal_->Report(report);
+    });
+}
+
+void CampaignRun::BuildEndWindows() {
+    engine::Scene& scene = states_->gameObject().GetScene();
+    engine::GameObject& canvasObject = engine::ui::CreateUiObject(scene, "CampaignEndWindows");
+    auto& canvas = canvasObject.AddComponent<engine::ui::Canvas>();
+    canvas.SetReferenceResolution({1080, 1920}, 0.5f);
+    canvas.SetSortingOrder(60);
+    fw::screens::VictoryWindowView& victory = fw::screens::BuildVictoryWindow(canvasObject.transform());
+    fw::screens::RestartWindowView& restart = fw::screens::BuildRestartWindow(canvasObject.transform());
+    victoryView_ = &victory;
+    restartView_ = &restart;
+    fw::screens::IEndWindowsNavigation& navigation = *this;
+    fw::levels::IGameRestartable& restartable = *this;
+    fw::levels::IGameRestorable& restorable = *this;
+    victory_.emplace(*victoryModel_, *ads_, navigation, victory);
+    restart_.emplace(*restartModel_, *ads_, navigation, restartable, restorable, restart);
+}
+
+float CampaignRun::TimeLimit() const {
+    const std::shared_ptr<CampaignLevelConfig>& level = controller_->Generator().Current();
+    return level != nullptr ? level->timeLimit : 0.0f;
 }
 
 void CampaignRun::Tick() {
+    if (running_ && TimeLimit() > 0.0f) {
+        elapsed_ += states_->GetPlayer().GetTime().DeltaTime();
+        if (elapsed_ >= TimeLimit()) {
+            OnTimeUp();
+            return;
+        }
+    }
+    // The text is only rebuilt when the level, the stage or the clock's whole second changed.
+    const int seconds = static_cast<int>(TimeLimit() - elapsed_);
     if (hud_.Get() != nullptr &&
-        (progress_->LevelForView() != shownLevel_ || progress_->Stage() != shownStage_)) {
+        (progress_->LevelForView() != shownLevel_ || progress_->Stage() != shownStage_ ||
+         (running_ && seconds != shownSeconds_))) {
         ShowHud();
     }
 }
 
 std::string CampaignRun::HudText() const {
-    return "Level " + std::to_string(progress_->LevelForView()) + " \u00b7 Stage " +
-           std::to_string(std::min(progress_->Stage() + 1, std::max(progress_->TotalStagesCount(), 1))) +
-           "/" + std::to_string(std::max(progress_->TotalStagesCount(), 1));
+    std::string text =
+        "Level " + std::to_string(progress_->LevelForView()) + " \u00b7 Stage " +
+        std::to_string(std::min(progress_->Stage() + 1, std::max(progress_->TotalStagesCount(), 1))) + "/" +
+        std::to_string(std::max(progress_->TotalStagesCount(), 1));
+    if (const float limit = TimeLimit(); limit > 0.0f) {
+        const int left = std::max(static_cast<int>(std::ceil(limit - elapsed_)), 0);
+        const int seconds = left % 60;
+        text +=
+            " \u00b7 " + std::to_string(left / 60) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+    }
+    return text;
 }
 
 void CampaignRun::ApplyLook() {
@@ -184,29 +253,75 @@ void CampaignRun::ShowHud() {
     text->SetText(HudText());
     shownLevel_ = progress_->LevelForView();
     shownStage_ = progress_->Stage();
+    shownSeconds_ = static_cast<int>(TimeLimit() - elapsed_);
 }
 
 void CampaignRun::OnRunWon() {
+    running_ = false;
     controller_->Victory();
     ShowHud();
-    CampaignLevelReport report;
-    report.level = progress_->LevelForView();
-    report.levelId = progress_->LevelId();
-    report.stages = progress_->TotalStagesCount();
-    // The level system's rule: a completed level pays its recorded reward once and moves on. Both happen
-    // before the save, so the files never hold one without the other.
-    const std::shared_ptr<fw::levels::LevelRewardData>& reward = progress_->RewardData();
-    if (progress_->LastLevelCompleted() && reward != nullptr) {
-        // A tracked update, so the wallet change reaches analytics as a level's pay.
-        profile_->TryUpdateWallet(reward->ItemId, reward->Count,
-                                  fw::analytics::CurrencySources::LEVEL_PASSED);
-        report.rewardItem = reward->ItemId;
-        report.rewardPaid = reward->Count;
-        engine::Task<void> next = controller_->LoadNextLevel();
-    }
-    report.coinsAfter = profile_->GetCurrencyCount("coins");
+    pending_ = CampaignLevelReport{};
+    pending_.level = progress_->LevelForView();
+    pending_.levelId = progress_->LevelId();
+    pending_.stages = progress_->TotalStagesCount();
+    // The win is saved with its reward pending: a stop before the victory window's press pays it once at
+    // the next start; the press pays it and moves on in one step (VictoryWindowModel).
     data_->Save();
-    journal_->Report(report);
+    victory_->ShowWindow();
+}
+
+void CampaignRun::OnTimeUp() {
+    running_ = false;
+    engine::log::Info("Campaign: time is up on level " + std::to_string(progress_->LevelForView()));
+    controller_->Loose();
+    states_->FailRun();
+    restart_->ShowWindow();
+}
+
+engine::Task<void> CampaignRun::HideCurrentWindow() {
+    for (engine::Component* view : {static_cast<engine::Component*>(victoryView_.Get()),
+                                    static_cast<engine::Component*>(restartView_.Get())}) {
+        if (view != nullptr) {
+            view->gameObject().SetActive(false);
+        }
+    }
+    return engine::CompletedTask();
+}
+
+engine::Task<void> CampaignRun::ShowMainScreen() {
+    states_->NextRun();
+    return engine::CompletedTask();
+}
+
+engine::Task<void> CampaignRun::ShowGameScreen() {
+    if (!resume_) {
+        states_->NextRun();
+        return engine::CompletedTask();
+    }
+    resume_ = false;
+    // One continue per attempt: the next time-out offers only the restart.
+    progress_->SaveReviveData(false, false);
+    elapsed_ = 0.0f;
+    running_ = true;
+    states_->ContinueRun();
+    controller_->ResumeLevel();
+    ShowHud();
+    return engine::CompletedTask();
+}
+
+engine::Task<void> CampaignRun::ShowNoAdsWindow() {
+    engine::log::Info("Campaign: no rewarded ad to continue with");
+    return engine::CompletedTask();
+}
+
+engine::Task<void> CampaignRun::RestartLevel() {
+    resume_ = false;
+    return controller_->RestartLevel();
+}
+
+engine::Task<void> CampaignRun::RestoreLevel() {
+    resume_ = true;
+    return controller_->RestoreLevel();
 }
 
 // ---- composition
@@ -215,7 +330,8 @@ void CampaignRun::OnRunWon() {
 engine::di::Module MakeCampaignModule() {
     engine::di::Module module;
     module.name = "campaign";
-    module.after = {"data", "profile", "levels", "analytics", "ads"};  // analytics binds the tracked wallet
+    module.after = {"data",      "profile", "levels",
+                    "analytics", "ads",     "screens"};  // analytics binds the tracked wallet
     module.assets = {engine::di::AssetUse::Of<CampaignLevelContainer>(kCampaignLevelsAsset)};
     module.installProject = [](engine::di::Container& c) { c.Bind<CampaignJournal>().AsSingle(); };
     module.installScene = [](engine::di::Container& c, std::string_view scene) {
@@ -247,6 +363,7 @@ fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::Co
     // Ads between levels, their rules from the remote configuration.
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));
+    composition.modules.push_back(fw::screens::MakeModule("Game"));
     composition.modules.push_back(MakeCampaignModule());
     return composition;
 }

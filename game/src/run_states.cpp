@@ -40,6 +40,27 @@ GameSceneStates::GameSceneStates() {
     SetInitialState<InitState>();
 }
 
+void GameSceneStates::FailRun() {
+    if (auto* run = dynamic_cast<RunState*>(CurrentState())) {
+        run->ToFailedState();
+    }
+}
+
+void GameSceneStates::NextRun() {
+    DeactivateState<FinishState>();
+    ActivateState<StartState>(std::make_shared<DefaultSceneStateParams>());
+}
+
+void GameSceneStates::ContinueRun() {
+    auto* finish = dynamic_cast<FinishState*>(CurrentState());
+    if (finish == nullptr || finish->WindowManager == nullptr) {
+        return;
+    }
+    DeactivateState<FinishState>();
+    finish->WindowManager->Show<LevelInfoWindow>({});
+    ActivateState<RunState>(std::make_shared<DefaultSceneStateParams>());
+}
+
 GameSceneStates* GameSceneStates::Of(fw::states::SceneStatesManager* manager) {
     return dynamic_cast<GameSceneStates*>(manager);
 }
@@ -210,6 +231,21 @@ void RunState::ToFinishState() {
     if (GameSceneStates* machine = GameSceneStates::Of(StateManager)) {
         machine->runWon_.Raise();
     }
+    LeaveRun();
+}
+
+void RunState::ToFailedState() {
+    if (GameSceneStates* machine = GameSceneStates::Of(StateManager)) {
+        machine->runFailed_.Raise();
+    }
+    if (ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
+        gamePlay != nullptr && gamePlay->GetMover() != nullptr) {
+        gamePlay->GetMover()->Stop();
+    }
+    LeaveRun();
+}
+
+void RunState::LeaveRun() {
     ICoreGameplay* gamePlay = GamePlayOf(CoreApi);
     DrillContainer* rig = gamePlay != nullptr ? gamePlay->GetDrillContainer() : nullptr;
     if (rig != nullptr && rig->DrillBehaviour() != nullptr) {
@@ -247,6 +283,10 @@ bool FinishState::SetActivate(bool value) {
 void FinishState::Refferences() {
     if (!Wired(*this, "FinishState")) {
         return;
+    }
+    if (GameSceneStates* machine = GameSceneStates::Of(StateManager);
+        machine != nullptr && machine->finishTakenOver_) {
+        return;  // the composition's own end windows show instead
     }
     WinWindow* window = WindowManager->Show<WinWindow>({});
     winWindow_ = window;

@@ -117,13 +117,15 @@ TEST(CampaignLevels, TheShippedListLoadsAndBadLevelsAreNamed) {
     engine::json::ConfigAssets assets(DefaultAssetsDir());
     const CampaignLevelContainer& shipped = assets.Get<CampaignLevelContainer>(kCampaignLevelsAsset);
     EXPECT_GE(shipped.LevelsCount(), 3u);
-    const std::string bad = R"({"levels": [{"levelId": "x", "distance": 0, "stages": 11, "look": 5}]})";
+    const std::string bad =
+        R"({"levels": [{"levelId": "x", "distance": 0, "stages": 11, "look": 5, "timeLimit": -1}]})";
     try {
         engine::json::ReadAsset<CampaignLevelContainer>(bad, "CampaignLevels.json");
         FAIL() << "accepted";
     } catch (const engine::json::AssetError& error) {
         const std::string text = error.what();
-        for (const char* member : {"levels[0].distance", "levels[0].stages", "levels[0].look"}) {
+        for (const char* member :
+             {"levels[0].distance", "levels[0].stages", "levels[0].look", "levels[0].timeLimit"}) {
             EXPECT_NE(text.find(member), std::string::npos) << text;
         }
     }

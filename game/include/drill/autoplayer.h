@@ -67,6 +67,8 @@ class Autoplayer {
     // Grabs the lever and tilts it to the speed `to` (a value in the slider's range).
     void DragLever(LevelInfoWindow& window, float to);
     void Click(engine::Vector2 position);
+    // The campaign's end windows, when one is up: presses its button and returns true.
+    bool PressEndWindow(engine::SceneManager& scenes, DrillContainer& rig, std::uint64_t frame);
     void Fail(std::string reason);
     // Screen point of a slider value along its track.
     static engine::Vector2 SliderPoint(const LevelInfoWindow& window, float value);
@@ -79,6 +81,10 @@ class Autoplayer {
 
     Phase phase_ = Phase::WaitRun;
     bool done_ = false;
+    std::uint64_t doneAt_ = 0;  // when set, the frame the player stops at
+    // A campaign level the player keeps failing ends the script rather than looping.
+    static constexpr int kMaxTriesPerLevel = 5;
+    int failedTries_ = 0;
     std::string failure_;
     std::vector<AutoplayRunReport> reports_;
     engine::Signal<const AutoplayRunReport&> runFinished_;

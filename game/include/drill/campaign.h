@@ -21,6 +21,7 @@
 #include <fw/data/data_container.h>
 #include <fw/levels/flow/level_flow.h>
 #include <fw/profile/user_profile_model.h>
+#include <fw/screens/end_windows.h>
 
 #include <engine/di/module.h>
 #include <engine/json/config_assets.h>
@@ -28,6 +29,7 @@
 #include <engine/ui/graphic.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace drill {
@@ -37,6 +39,7 @@ struct CampaignLevelConfig : fw::levels::AbstractLevelConfig {
     float distance = 300.0f;  // world units the rig drills in this level
     int look = 0;             // the ground's palette: 0 earth, 1 clay, 2 basalt
     int stages = 3;           // depth stages the distance is split into
+    float timeLimit = 0.0f;   // seconds to cover the distance in; 0 for no limit
 
     template <class V>
     void Fields(V& v) {
@@ -44,6 +47,7 @@ struct CampaignLevelConfig : fw::levels::AbstractLevelConfig {
         v("distance", distance);
         v("look", look);
         v("stages", stages);
+        v("timeLimit", timeLimit);
     }
     void Validate(fw::levels::AssetIssues& issues, std::string_view path = {}) const;
 };
@@ -85,6 +89,8 @@ class CampaignLevelController final : public fw::levels::AbstractLevelController
     engine::Task<void> LoadLevel() override;
     engine::Task<void> LoadNextLevel() override;
     void StartLevel() override;
+    // After a continue: the same level's run goes on, with a new pending result.
+    void ResumeLevel();
     // The rig covered the distance: the last stage and the level are won.
     void Victory() override;
     void Tick() override;
@@ -119,33 +125,60 @@ class CampaignJournal {
     engine::Signal<const CampaignLevelReport&> levelPlayed_;
 };
 
-// Plays the levels through the run: a run's start starts the level; a won run wins it, pays the reward,
-// loads the next level and saves. Shows the level and the stage over the run.
-class CampaignRun final : public engine::di::IInitializable, public engine::di::ITickable {
+// Plays the levels through the run: a run's start starts the level; a won run wins it and opens the
+// victory window, whose press pays the reward and loads the next level together, then one save; a run
+// that outlasts its level's time limit fails the level and opens the restart window (restart, or
+// continue after a rewarded ad, once per attempt). Shows the level, the stage and the time left over
+// the run.
+class CampaignRun final : public engine::di::IInitializable,
+                          public engine::di::ITickable,
+                          private fw::screens::IEndWindowsNavigation,
+                          private fw::levels::IGameRestartable,
+                          private fw::levels::IGameRestorable {
   public:
     using Inject =
         engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::analytics::TrackedUserProfileModel&,
-                         fw::data::DataContainer&, fw::levels::ILevelProgressSaveable&, CampaignJournal&>;
+                         fw::data::DataContainer&, fw::levels::ILevelProgressSaveable&, CampaignJournal&,
+                         fw::screens::VictoryWindowModel&, fw::screens::RestartWindowModel&,
+                         fw::screens::IRewardedAds&>;
     CampaignRun(GameSceneStates& states, CampaignLevelController& controller,
                 fw::analytics::TrackedUserProfileModel& profile, fw::data::DataContainer& data,
-                fw::levels::ILevelProgressSaveable& progress, CampaignJournal& journal)
+                fw::levels::ILevelProgressSaveable& progress, CampaignJournal& journal,
+                fw::screens::VictoryWindowModel& victoryModel, fw::screens::RestartWindowModel& restartModel,
+                fw::screens::IRewardedAds& ads)
         : states_(&states),
           controller_(&controller),
           profile_(&profile),
           data_(&data),
           progress_(&progress),
-          journal_(&journal) {}
+          journal_(&journal),
+          victoryModel_(&victoryModel),
+          restartModel_(&restartModel),
+          ads_(&ads) {}
+    ~CampaignRun() override;
 
     void Initialize() override;
-    // Redraws the HUD when the level or the stage changed (text is only built then).
     void Tick() override;
-    // "Level 3 · Stage 2/3"
+    // "Level 3 · Stage 2/3", and " · 0:42" left when the level has a time limit.
     std::string HudText() const;
+
+    fw::screens::VictoryWindowView* VictoryView() const { return victoryView_.Get(); }
+    fw::screens::RestartWindowView* RestartView() const { return restartView_.Get(); }
 
   private:
     void OnRunWon();
+    void OnTimeUp();
     void ApplyLook();
     void ShowHud();
+    void BuildEndWindows();
+    float TimeLimit() const;
+
+    engine::Task<void> HideCurrentWindow() override;
+    engine::Task<void> ShowMainScreen() override;
+    engine::Task<void> ShowGameScreen() override;
+    engine::Task<void> ShowNoAdsWindow() override;
+    engine::Task<void> RestartLevel() override;
+    engine::Task<void> RestoreLevel() override;
 
     GameSceneStates* states_;
     CampaignLevelController* controller_;
@@ -153,11 +186,24 @@ class CampaignRun final : public engine::di::IInitializable, public engine::di::
     fw::data::DataContainer* data_;
     fw::levels::ILevelProgressSaveable* progress_;
     CampaignJournal* journal_;
+    fw::screens::VictoryWindowModel* victoryModel_;
+    fw::screens::RestartWindowModel* restartModel_;
+    fw::screens::IRewardedAds* ads_;
     engine::WeakRef<engine::ui::Text> hud_;
+    engine::WeakRef<fw::screens::VictoryWindowView> victoryView_;
+    engine::WeakRef<fw::screens::RestartWindowView> restartView_;
+    std::optional<fw::screens::VictoryWindowController> victory_;
+    std::optional<fw::screens::RestartWindowController> restart_;
+    CampaignLevelReport pending_;  // the level won, until its reward is paid
+    bool running_ = false;         // a run is under way and its clock counts
+    bool resume_ = false;          // the restart window chose to continue the run
+    float elapsed_ = 0.0f;
+    int shownSeconds_ = -1;
     int shownLevel_ = -1;
     int shownStage_ = -1;
     engine::ScopedConnection started_;
     engine::ScopedConnection won_;
+    engine::ScopedConnection paid_;
 };
 
 // The "campaign" module: the level list asset, the journal, and the "Game" scene's level system.

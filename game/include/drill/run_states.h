@@ -30,15 +30,30 @@ class GameSceneStates final : public fw::states::GameStatesManager {
 
     engine::Sink<> RunStarted() { return runStarted_; }
     engine::Sink<> RunWon() { return runWon_; }
+    engine::Sink<> RunFailed() { return runFailed_; }
+
+    // A composition with end windows of its own takes the finish over: the finish then opens no win
+    // window, and the composition moves on with NextRun or ContinueRun.
+    void TakeOverFinish() { finishTakenOver_ = true; }
+    bool FinishTakenOver() const { return finishTakenOver_; }
+    // While a run goes: it ends unwon (the rig stops, the run window closes, RunFailed is raised).
+    void FailRun();
+    // At the finish: a new run from the top.
+    void NextRun();
+    // At the finish after a failed run: the same run goes on from where the rig stopped.
+    void ContinueRun();
 
   private:
     friend class StartState;
     friend class RunState;
+    friend class FinishState;
     // The machine a state runs in, when it is this kind.
     static GameSceneStates* Of(fw::states::SceneStatesManager* manager);
 
     engine::Signal<> runStarted_;
     engine::Signal<> runWon_;
+    engine::Signal<> runFailed_;
+    bool finishTakenOver_ = false;
 };
 
 class InitState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,
@@ -67,6 +82,8 @@ class RunState final : public fw::states::SceneState<fw::states::DefaultSceneSta
     // The run window's drill button shows the head the rig has fitted.
     void ShowFittedDrill();
     void ToFinishState();
+    // The run ends unwon: the rig stops where it is.
+    void ToFailedState();
 
     LevelInfoWindow* Window() const { return levelInfoWindow_.Get(); }
 
@@ -74,6 +91,8 @@ class RunState final : public fw::states::SceneState<fw::states::DefaultSceneSta
     void Execute() override;
 
   private:
+    void LeaveRun();
+
     // Weak: a window destroyed with its scene (or by hand) reads as absent.
     engine::WeakRef<LevelInfoWindow> levelInfoWindow_;
     engine::ScopedConnection endDistance_;
