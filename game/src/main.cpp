@@ -67,6 +67,7 @@ struct Options {
     std::string assetsDir;
     std::string screenshot;
     bool offline = false;
+    double offlineAfter = -1.0;
     std::string startTime;
     bool campaign = false;
     bool adsDebug = false;
@@ -206,6 +207,10 @@ int main(int argc, char** argv) {
         "Write the last frame as a PNG when the program ends (headless runs render it off-screen)");
     app.add_flag("--offline", o.offline, "Start with no network: every request fails as it would offline");
     app.add_option(
+        "--offline-after", o.offlineAfter,
+        "Lose the network this many seconds after the start (headless: virtual time), to watch what "
+        "follows it");
+    app.add_option(
         "--start-time", o.startTime,
         "Start the wall clock at this UTC time, e.g. 2026-01-01T10:00:00Z (default: the system clock)");
     app.add_flag(
@@ -305,6 +310,14 @@ int main(int argc, char** argv) {
             player.App().Quit();
         }
     });
+    const engine::ScopedConnection loseNetwork =
+        player.AddFrameHook(engine::FramePhase::Input, [&player, &o, &headless, &desktop] {
+            if (o.offlineAfter >= 0.0 && player.GetTime().UnscaledTime() >= o.offlineAfter) {
+                o.offlineAfter = -1.0;
+                engine::log::Info("The network goes away (--offline-after)");
+                headless ? headless->SetOnline(false) : desktop->SetForcedOffline(true);
+            }
+        });
     std::int64_t ran = 0;
     bool ok = true;
     {

@@ -42,6 +42,12 @@ grep -q "Inter is unavailable" "$dir/b.out" || fail "interstitials turned off re
 play "$dir/c" --autoplay 2 --offline > "$dir/c.out" 2>&1 || fail "the offline campaign exited $?"
 ! grep -q "Inter result" "$dir/c.out" || fail "an interstitial showed offline"
 
+# The network lost mid-campaign: the probe says so and no interstitial shows afterwards.
+play "$dir/e" --autoplay 4 --offline-after 2 > "$dir/e.out" 2>&1 || fail "the campaign losing the network exited $?"
+grep -q "Network status update. Has connection : True" "$dir/e.out" || fail "never online: $(grep -i network "$dir/e.out")"
+grep -q "Network status update. Has connection : False" "$dir/e.out" || fail "the lost network was not seen"
+! sed -n '/Has connection : False/,$p' "$dir/e.out" | grep -q "Inter result" || fail "an interstitial showed offline"
+
 # The stand-in gone: the next start of "a" uses its activated values at once.
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 play "$dir/a" --autoplay 1 --frames 30 > "$dir/d.out" 2>&1 || fail "the campaign without stand-ins exited $?"
