@@ -10,6 +10,7 @@
 #include <engine/render/renderer.h>
 #include <engine/render/texture.h>
 #include <engine/ui/ui.h>
+#include <fw/shading/shader_settings.h>
 #include <platform/desktop/desktop_backend.h>
 
 #include <atomic>
@@ -28,6 +29,16 @@ void Build(engine::Scene& scene) {
     camObj.transform().SetPosition({0, 0, -5});
     camObj.AddComponent<engine::Camera>().clearFlags = engine::CameraClearFlags::Skybox;
     scene.CreateGameObject("Sun").AddComponent<engine::Light>();
+    // Every shader setting on, so reading the globals is measured too; a vignette over the camera.
+    auto& light = scene.CreateGameObject("LightSettings").AddComponent<fw::shading::LightSettings>();
+    auto lut = engine::Texture2D::Create(16, 4, "lut");
+    light.screenSpaceFog = true;
+    light.lut = lut;
+    light.lutColors = 4;
+    light.useGrayscale = true;
+    light.grayscaleProgress = 0.5f;
+    light.Apply();
+    camObj.AddComponent<fw::shading::VignetteRenderer>();
 
     auto texture = engine::Texture2D::Create(8, 8, "checker");
     auto material = engine::Material::Create("Standard");
@@ -52,6 +63,9 @@ void Build(engine::Scene& scene) {
     fill.SetType(engine::ui::ImageType::Filled);
     fill.SetFillMethod(engine::ui::FillMethod::Radial360);
     fill.SetFillAmount(0.4f);
+    auto& gradient = engine::ui::CreateUiObject("Gradient", canvasObj.transform());
+    gradient.AddComponent<fw::shading::UIGradient>().gradient =
+        engine::Gradient::Between(Color::Red(), Color::Blue());
     auto& label = engine::ui::CreateUiObject("Label", canvasObj.transform());
     label.AddComponent<engine::ui::Text>("Distance 42 m");
 }
@@ -84,6 +98,7 @@ TEST(DesktopSteadyFrame, DrawsWithoutHeapAllocation) {
         counted += test_support::AllocationCount() - countedFrom;
     }
     EXPECT_EQ(counted, 0u);
+    engine::Shader::ResetGlobals();
     EXPECT_GT(backend->LastFrameStats().drawCalls, 3);
 }
 
