@@ -22,14 +22,21 @@ engine::ui::Text& Label(Transform& parent, const std::string& name, const std::s
     return label;
 }
 
+// Sliced, so the corners keep their radius whatever the rectangle's shape.
+engine::ui::Image& Rounded(GameObject& object, Color color) {
+    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
+    image.SetType(engine::ui::ImageType::Sliced);
+    image.SetColor(color);
+    return image;
+}
+
 engine::ui::Button& Button(Transform& parent, const std::string& name, const std::string& caption,
                            engine::Vector2 min, engine::Vector2 max, Color color) {
     GameObject& object = engine::ui::CreateUiObject(name, parent, min, max);
-    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
-    image.SetColor(color);
+    auto& image = Rounded(object, color);
     auto& button = object.AddComponent<engine::ui::Button>();
     button.SetTargetGraphic(&image);
-    Label(object.transform(), "Label", caption, 60, {0, 0}, {1, 1});
+    Label(object.transform(), "Label", caption, 52, {0, 0}, {1, 1});
     return button;
 }
 
@@ -41,7 +48,7 @@ GameObject& Root(Transform& parent, const std::string& name, engine::WeakRef<eng
     root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
     group = &root.AddComponent<engine::ui::CanvasGroup>();
     GameObject& panel = engine::ui::CreateUiObject("Card", root.transform(), {0.08f, 0.3f}, {0.92f, 0.7f});
-    panel.AddComponent<engine::ui::Image>("builtin/rounded").SetColor(Color::FromBytes(250, 244, 228));
+    Rounded(panel, Color::FromBytes(250, 244, 228)).SetRaycastTarget(false);
     card = &panel.transform();
     return root;
 }
@@ -58,7 +65,7 @@ VictoryWindowView& BuildVictoryWindow(engine::Transform& parent) {
     GameObject& root = Root(parent, "VictoryWindow", group, card);
     auto& view = root.AddComponent<VictoryWindowView>();
     view.rootCanvasGroup = group;
-    Label(*card, "Title", "LEVEL COMPLETE!", 84, {0.05f, 0.8f}, {0.95f, 0.96f}, kTitle);
+    Label(*card, "Title", "LEVEL COMPLETE!", 66, {0.05f, 0.8f}, {0.95f, 0.96f}, kTitle);
     view.rewardLabel = &Label(*card, "Reward", "0", 120, {0.1f, 0.52f}, {0.7f, 0.76f}, kTitle);
     view.multiplierLabel = &Label(*card, "Multiplier", "x1", 72, {0.66f, 0.52f}, {0.92f, 0.76f}, kAd);
     view.claimButton = &Button(*card, "ClaimButton", "CLAIM (AD)", {0.12f, 0.26f}, {0.88f, 0.44f}, kAd);
