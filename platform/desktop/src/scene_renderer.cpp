@@ -122,18 +122,26 @@ std::uint64_t SceneRenderer::MeshId(const std::shared_ptr<engine::Mesh>& mesh) {
 }
 
 const TextureView* SceneRenderer::ViewOf(const engine::Texture* texture) {
-    const auto* t2d = dynamic_cast<const engine::Texture2D*>(texture);
-    if (t2d == nullptr || t2d->Width() <= 0 || t2d->Height() <= 0) {
-        return nullptr;  // render textures are not drawn from yet
+    // Render textures keep their pixels on the CPU too (blits read back into them), so both kinds draw.
+    const std::vector<engine::Color32>* pixels = nullptr;
+    if (const auto* t2d = dynamic_cast<const engine::Texture2D*>(texture)) {
+        pixels = &t2d->Pixels32();
+    } else if (const auto* rt = dynamic_cast<const engine::RenderTexture*>(texture)) {
+        pixels = &rt->Pixels32();
     }
-    TextureView& v = textureViews_[t2d->Id()];
-    v.id = t2d->Id();
-    v.version = t2d->Version();
-    v.width = t2d->Width();
-    v.height = t2d->Height();
-    v.rgba = reinterpret_cast<const std::uint8_t*>(t2d->Pixels32().data());
-    v.wrap = WrapOf(t2d->wrapMode);
-    v.filter = FilterOf(t2d->filterMode);
+    if (pixels == nullptr || texture->Width() <= 0 || texture->Height() <= 0 ||
+        pixels->size() <
+            static_cast<std::size_t>(texture->Width()) * static_cast<std::size_t>(texture->Height())) {
+        return nullptr;
+    }
+    TextureView& v = textureViews_[texture->Id()];
+    v.id = texture->Id();
+    v.version = texture->Version();
+    v.width = texture->Width();
+    v.height = texture->Height();
+    v.rgba = reinterpret_cast<const std::uint8_t*>(pixels->data());
+    v.wrap = WrapOf(texture->wrapMode);
+    v.filter = FilterOf(texture->filterMode);
     return &v;
 }
 

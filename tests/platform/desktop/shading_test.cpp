@@ -292,6 +292,15 @@ TEST(ShadingSceneTest, LightSettingsAndTheVignetteDriveTheBackendsFrames) {
         light->useGrayscale = true;  // read again by Apply when the component wakes
         light->grayscaleProgress = 1.0f;
         light->SetGrayscale(true, 1.0f);
+        // A board in the corner showing a render texture, as a stamped picture would be shown.
+        auto board = engine::RenderTexture::Create(4, 4);
+        board->Clear(Color::Blue());
+        auto boardLook = engine::Material::Create("Unlit/Texture");
+        boardLook->SetMainTexture(board);
+        auto& boardObj = scene.CreateGameObject("Board");
+        boardObj.transform().SetPosition({0.4f, 1.0f, -0.5f});
+        boardObj.AddComponent<engine::MeshFilter>(engine::MeshPrimitives::Quad(0.5f, 0.5f));
+        boardObj.AddComponent<engine::MeshRenderer>(boardLook);
         vignette = &camObj.AddComponent<fw::shading::VignetteRenderer>();
         vignette->SetTint(Color(0, 0, 0, 1));
         vignette->SetWidth(0.2f);
@@ -308,6 +317,7 @@ TEST(ShadingSceneTest, LightSettingsAndTheVignetteDriveTheBackendsFrames) {
     Image plain = backend->Renderer().ReadFrame();
     ExpectNear(plain.At(45, 80), {255, 0, 0, 255}, 3, "GRAYSCALE off");
     ExpectNear(plain.At(0, 80), {255, 0, 0, 255}, 3, "vignette hidden");
+    ExpectNear(plain.At(61, 40), {0, 0, 255, 255}, 3, "the render texture's pixels on the board");
     player.reset();
     backend.reset();
     engine::Shader::ResetGlobals();
