@@ -1,4 +1,5 @@
 #include <drill/campaign.h>
+#include <drill/campaign_shop.h>
 #include <drill/campaign_ads.h>
 
 #include <drill/composition.h>
@@ -358,13 +359,15 @@ engine::di::Module MakeCampaignModule() {
 }
 
 fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::ConfigAssets> assets,
-                                                GameSceneOptions options) {
+                                                GameSceneOptions options, std::string shopScript) {
     fw::app::AppRootOptions composition = MakeComposition(std::move(assets), options);
     // Ads between levels, their rules from the remote configuration.
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));
     composition.modules.push_back(fw::screens::MakeModule("Game"));
     composition.modules.push_back(MakeCampaignModule());
+    composition.modules.push_back(fw::shop::MakeModule(kCampaignShopAsset));
+    composition.modules.push_back(MakeCampaignShopModule(std::move(shopScript)));
     return composition;
 }
 

@@ -103,6 +103,23 @@ void DrillRotator::Init() {
     engine::log::Info("Drill " + first->gameObject().Name());
 }
 
+bool DrillRotator::ShowDrill(std::string_view name) {
+    for (std::size_t i = 0; i < drillTypes_.size(); ++i) {
+        DrillType* head = drillTypes_[i].Get();
+        if (head == nullptr || head->gameObject().Name() != name) {
+            continue;
+        }
+        if (DrillType* current = currentDrill_.Get(); current != nullptr && current != head) {
+            current->SetActiveDrill(false);
+        }
+        counter_ = static_cast<std::int32_t>(i);
+        currentDrill_ = head;
+        head->SetActiveDrill(true);
+        return true;
+    }
+    return false;
+}
+
 void DrillRotator::SwitchDrill() {
     if (drillTypes_.empty()) {
         engine::log::Error("DrillRotator '" + gameObject().Name() + "': no drill head to switch to");

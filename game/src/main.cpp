@@ -71,6 +71,7 @@ struct Options {
     std::string startTime;
     bool campaign = false;
     bool adsDebug = false;
+    std::string shopScript;
 };
 
 // Set by SIGINT and SIGTERM. A frame hook turns it into a quit, so the program stops the way a quit from
@@ -219,6 +220,9 @@ int main(int argc, char** argv) {
     app.add_flag("--campaign", o.campaign,
                  "Play the campaign: the level system chooses each run's level (depth, stages, reward) and a "
                  "won level pays its reward; with --autoplay, one line per level");
+    app.add_option("--shop-script", o.shopScript,
+                   "With --campaign: a scripted shop session, steps separated by commas: open, close, "
+                   "section:ID, select:ID, buy:ID (coins, keys or a rewarded ad), page:N; one line per step");
     app.add_option("--antialias", o.antialias,
                    "Anti-alias the window with this many samples per pixel (default 0: off; 4 costs about "
                    "two to three times the frame on software GL)")
@@ -251,7 +255,7 @@ int main(int argc, char** argv) {
 
     auto assets = std::make_shared<engine::json::ConfigAssets>(o.assetsDir);
     fw::app::AppRootOptions options =
-        o.campaign ? drill::MakeCampaignComposition(assets, drill::GameSceneOptions{o.seed})
+        o.campaign ? drill::MakeCampaignComposition(assets, drill::GameSceneOptions{o.seed}, o.shopScript)
                    : drill::MakeComposition(assets, drill::GameSceneOptions{o.seed});
 
     engine::ApplicationSettings settings;

@@ -39,6 +39,9 @@ void ShopListElement::Draw(const ShopItemPtr& item) {
         label->SetText(std::to_string(item->Cost()));
     }
     Select(false);
+    if (decorate) {
+        decorate(*this);
+    }
 }
 
 bool ShopListElement::ShouldShowPrice() const {
@@ -566,7 +569,8 @@ int ShopView::SelectedPage() const {
 // ---- the default screen ----
 
 ShopViewParts BuildShopView(engine::Transform& parent, engine::Transform& poolHolder,
-                            ShopController& controller, PreviewFactory preview, std::string defaultSection) {
+                            ShopController& controller, PreviewFactory preview, std::string defaultSection,
+                            std::function<void(ShopListElement&)> decorateCell) {
     using engine::Color;
     using engine::GameObject;
     namespace ui = engine::ui;
@@ -618,7 +622,7 @@ ShopViewParts BuildShopView(engine::Transform& parent, engine::Transform& poolHo
         page.AddComponent<ShopShowroomPage>();
         return page;
     };
-    const auto makeCell = [](engine::Transform& holder) -> GameObject& {
+    const auto makeCell = [decorateCell](engine::Transform& holder) -> GameObject& {
         GameObject& cell = ui::CreateUiObject("ShopListElement", holder);
         static_cast<ui::RectTransform&>(cell.transform()).SetSizeDelta({300, 250});
         GameObject& selection = ui::CreateUiObject("Selection", cell.transform(), {0, 0}, {1, 1}, {16, 16});
@@ -648,6 +652,7 @@ ShopViewParts BuildShopView(engine::Transform& parent, engine::Transform& poolHo
         element.lockState = &lock;
         element.priceHolder = &price;
         element.cost = &priceText;
+        element.decorate = decorateCell;
         selection.SetActive(false);
         return cell;
     };

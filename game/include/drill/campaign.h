@@ -210,7 +210,8 @@ class CampaignRun final : public engine::di::IInitializable,
 engine::di::Module MakeCampaignModule();
 
 // drillrun --campaign: the game's composition with the campaign module.
+// `shopScript`: the steps of a scripted shop session (drillrun --shop-script), none by default.
 fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::ConfigAssets> assets,
-                                                GameSceneOptions options = {});
+                                                GameSceneOptions options = {}, std::string shopScript = {});
 
 }  // namespace drill

@@ -20,6 +20,7 @@
 #include <engine/signal.h>
 
 #include <cstdint>
+#include <string_view>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,8 @@ class DrillRotator : public engine::Component {
     // Counter to 0, first head current and shown, "Drill <name>" logged.
     void Init();
     void SwitchDrill();
+    // Makes the head of that object name the current one; false (nothing changed) when none has it.
+    bool ShowDrill(std::string_view name);
     void SetSpeed(float speed) { speed_ = speed; }
     void Stop() { speed_ = 0.0f; }
     void RotateCurrentDrill();

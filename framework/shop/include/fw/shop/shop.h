@@ -192,6 +192,7 @@ class ShopModel {
         return currentInventoryCategoryId_;
     }
     std::int32_t MaxItemsPerPage() const { return configuration_->maxItemsPerPage; }
+    const ShopConfiguration& Configuration() const { return *configuration_; }
 
     engine::Sink<> OnInventoryUpdated() const { return inventoryUpdated_; }
 

@@ -51,6 +51,8 @@ class ShopListElement : public engine::Component,
     engine::WeakRef<engine::ui::Text> cost;
     engine::WeakRef<engine::GameObject> selection;
     engine::WeakRef<engine::ui::Image> itemIcon;
+    // Called at the end of every Draw: the host's own touches (a colour swatch for a paint).
+    std::function<void(ShopListElement&)> decorate;
 
     // Shows the item (icon, lock, price); the selection is hidden.
     void Draw(const ShopItemPtr& item);
@@ -256,6 +258,7 @@ struct ShopViewParts {
     std::unique_ptr<ShopObjectPool> cellPool;
 };
 ShopViewParts BuildShopView(engine::Transform& parent, engine::Transform& poolHolder,
-                            ShopController& controller, PreviewFactory preview, std::string defaultSection);
+                            ShopController& controller, PreviewFactory preview, std::string defaultSection,
+                            std::function<void(ShopListElement&)> decorateCell = {});
 
 }  // namespace fw::shop
