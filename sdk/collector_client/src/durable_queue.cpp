@@ -55,8 +55,10 @@ DurableQueue::~DurableQueue() {
     if (syncThread_.joinable()) {
         syncThread_.join();
     }
+    if (!folder_.empty()) {
+        Flush();
+    }
     if (fd_ >= 0) {
-        ::fdatasync(fd_);
         ::close(fd_);
     }
 }
@@ -75,7 +77,7 @@ void DurableQueue::Load() {
         all << in.rdbuf();
         text = std::move(all).str();
     }
-    // A last line without its newline was cut off by a crash mid-write: it was never accepted.
+    // A last line without its newline was cut off by a crash mid-write.
     const std::size_t end = text.rfind('\n');
     const std::size_t whole = end == std::string::npos ? 0 : end + 1;
     if (whole != text.size()) {
@@ -114,17 +116,10 @@ bool DurableQueue::Append(std::string_view record) {
     if (folder_.empty()) {
         return true;
     }
-    if (fd_ < 0) {
-        return false;
-    }
-    line_.assign(record);
-    line_ += '\n';
-    if (!WriteAll(fd_, line_.data(), line_.size())) {
-        engine::log::Error("Collector queue: cannot append to " + (folder_ / kLogName).string() + ": " +
-                           std::strerror(errno));
-        return false;
-    }
-    dirty_.store(true, std::memory_order_release);
+    std::lock_guard lock(ioMutex_);
+    // After a requested rewrite this line is not in its snapshot: it goes to the new log afterwards.
+    pending_.appended.append(record);
+    pending_.appended += '\n';
     return true;
 }
 
@@ -135,7 +130,11 @@ void DurableQueue::DropOldest(std::size_t count) {
     acked_ += count;
     dropped_ += count;
     removed_ += count;
-    WriteAck();
+    if (!folder_.empty()) {
+        std::lock_guard lock(ioMutex_);
+        pending_.ack = acked_;
+        pending_.ackChanged = true;
+    }
 }
 
 void DurableQueue::Acknowledge(std::size_t count) {
@@ -145,19 +144,44 @@ void DurableQueue::Acknowledge(std::size_t count) {
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count));
     acked_ += count;
     removed_ += count;
-    // Rewriting the log is worth it once the delivered part outweighs what is left.
-    if (!folder_.empty() && (records_.empty() || acked_ > 4 * records_.size() + 1024)) {
-        Compact();
-    } else {
-        WriteAck();
+    if (folder_.empty()) {
+        acked_ = 0;
+        return;
     }
+    RequestRewriteIfWorthIt();
+}
+
+// Rewriting the log is worth it once the delivered part outweighs what is left. The snapshot is every
+// record still pending, so the lines appended but not yet written are part of it, not of the old log.
+void DurableQueue::RequestRewriteIfWorthIt() {
+    std::lock_guard lock(ioMutex_);
+    if (records_.empty() || acked_ > 4 * records_.size() + 1024) {
+        pending_.rewrite = true;
+        pending_.rewriteRecords.assign(records_.begin(), records_.end());
+        pending_.appended.clear();
+        acked_ = 0;
+    }
+    pending_.ack = acked_;
+    pending_.ackChanged = true;
 }
 
 void DurableQueue::Purge() {
     acked_ += records_.size();
     removed_ += records_.size();
     records_.clear();
-    Compact();
+    if (folder_.empty()) {
+        acked_ = 0;
+        return;
+    }
+    RequestRewriteIfWorthIt();
+}
+
+void DurableQueue::Flush() {
+    if (folder_.empty()) {
+        return;
+    }
+    std::lock_guard fileLock(fileMutex_);
+    Round();
 }
 
 std::uint64_t DurableQueue::TakeDropped() {
@@ -174,13 +198,10 @@ std::size_t DurableQueue::MemoryBytes() const {
     return bytes;
 }
 
-void DurableQueue::WriteAck() {
-    if (folder_.empty()) {
-        return;
-    }
+void DurableQueue::WriteAck(std::uint64_t ack) {
     const std::filesystem::path tmp = folder_ / (std::string(kAckName) + ".tmp");
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const std::string text = std::to_string(acked_) + "\n";
+    const std::string text = std::to_string(ack) + "\n";
     const bool ok = fd >= 0 && WriteAll(fd, text.data(), text.size()) && ::fdatasync(fd) == 0;
     if (fd >= 0) {
         ::close(fd);
@@ -194,63 +215,71 @@ void DurableQueue::WriteAck() {
     }
 }
 
-// Writes the records still pending to a new log, sets the ack to zero, then swaps the new log in. A crash
-// before the ack rewrite leaves the old log and ack, which agree; one between the ack rewrite and the
-// rename leaves the old log read from its start, so records already delivered go again and the collector
-// drops them by id. The other order could skip pending records, which would be a loss.
-void DurableQueue::Compact() {
-    if (folder_.empty()) {
-        acked_ = 0;
-        return;
+// One round of file work. A rewrite goes first: the new log holds the snapshot, the ack goes to zero
+// before the rename (a crash between the two reads the old log from its start, so delivered records go
+// again and the collector drops them by id; the other order could skip pending records). Then the lines
+// appended since, one flush for all of them, then the ack.
+void DurableQueue::Round() {
+    {
+        std::lock_guard lock(ioMutex_);
+        std::swap(taken_, pending_);
+        pending_.appended.clear();
+        pending_.ackChanged = false;
+        pending_.rewrite = false;
+        pending_.rewriteRecords.clear();
     }
     const std::filesystem::path logPath = folder_ / kLogName;
-    const std::filesystem::path tmp = folder_ / (std::string(kLogName) + ".tmp");
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    for (const std::string& r : records_) {
-        ok = ok && WriteAll(fd, r.data(), r.size()) && WriteAll(fd, "\n", 1);
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    std::error_code ec;
-    if (ok) {
-        // The ack goes to zero first: after the rename, every line of the new log is pending.
-        const std::uint64_t acked = acked_;
-        acked_ = 0;
-        WriteAck();
-        std::filesystem::rename(tmp, logPath, ec);
-        if (ec) {
-            acked_ = acked;
-            WriteAck();
+    if (taken_.rewrite) {
+        const std::filesystem::path tmp = folder_ / (std::string(kLogName) + ".tmp");
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        bool ok = fd >= 0;
+        for (const std::string& r : taken_.rewriteRecords) {
+            ok = ok && WriteAll(fd, r.data(), r.size()) && WriteAll(fd, "\n", 1);
+        }
+        ok = ok && ::fdatasync(fd) == 0;
+        std::error_code ec;
+        if (ok) {
+            WriteAck(0);
+            std::filesystem::rename(tmp, logPath, ec);
+        }
+        if (ok && !ec) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = fd;
+        } else {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            engine::log::Error("Collector queue: cannot rewrite " + logPath.string());
         }
     }
-    if (!ok || ec) {
-        if (fd >= 0) {
-            ::close(fd);
+    if (!taken_.appended.empty() && fd_ >= 0) {
+        if (!WriteAll(fd_, taken_.appended.data(), taken_.appended.size()) || ::fdatasync(fd_) != 0) {
+            engine::log::Error("Collector queue: cannot append to " + logPath.string() + ": " +
+                               std::strerror(errno));
         }
-        engine::log::Error("Collector queue: cannot rewrite " + logPath.string());
-        WriteAck();
-        return;
     }
-    std::lock_guard lock(fdMutex_);
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (taken_.ackChanged) {
+        WriteAck(taken_.ack);
     }
-    fd_ = fd;
+    taken_.appended.clear();
+    taken_.ackChanged = false;
+    taken_.rewrite = false;
+    taken_.rewriteRecords.clear();
 }
 
-// Every record appended during one interval shares the interval's single flush. Appends never wait for
-// it: they only raise the dirty flag.
 void DurableQueue::SyncLoop() {
     std::unique_lock lock(stopMutex_);
     while (!stop_) {
         stopWake_.wait_for(lock, std::chrono::milliseconds(options_.syncIntervalMs),
                            [this] { return stop_; });
-        if (dirty_.exchange(false, std::memory_order_acq_rel)) {
-            std::lock_guard fdLock(fdMutex_);
-            if (fd_ >= 0) {
-                ::fdatasync(fd_);
-            }
+        lock.unlock();
+        {
+            std::lock_guard fileLock(fileMutex_);
+            Round();
         }
+        lock.lock();
     }
 }
 

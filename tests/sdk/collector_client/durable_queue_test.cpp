@@ -41,6 +41,7 @@ TEST(DurableQueue, WhatWasNotAcknowledgedIsThereAfterAReopenInOrder) {
     EXPECT_EQ(All(q), (std::vector<std::string>{"b", "c", "d"}));
     q.Acknowledge(3);
     EXPECT_TRUE(q.Empty());
+    q.Flush();
     EXPECT_EQ(folder.Read("events.log"), "");  // fully delivered: the log is rewritten empty
 }
 
@@ -60,15 +61,19 @@ TEST(DurableQueue, ATornLastRecordIsCutOffAndTheRestKept) {
     EXPECT_EQ(All(q), (std::vector<std::string>{"whole", "next"}));
 }
 
-TEST(DurableQueue, AnEventAppendedBeforeASigkillIsThereAtTheNextStart) {
+TEST(DurableQueue, AnEventAppendedAGroupIntervalBeforeASigkillIsThereAtTheNextStart) {
     collector_test::QueueFolder folder;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        DurableQueue q(folder.Path());
+        QueueOptions options;
+        options.syncIntervalMs = 100;
+        DurableQueue q(folder.Path(), options);
         for (int i = 0; i < 100; ++i) {
             q.Append("event-" + std::to_string(i));
         }
+        // Well past one interval (the game promises a second), with the queue still open: no Flush.
+        ::usleep(400 * 1000);
         ::raise(SIGKILL);
         ::_exit(0);
     }
@@ -123,12 +128,24 @@ TEST(DurableQueue, CompactionKeepsThePendingRecordsAndTheirOrder) {
             q.Append(std::to_string(i));
         }
         q.Acknowledge(2990);  // past the compaction threshold
+        q.Flush();
         EXPECT_LT(folder.Read("events.log").size(), 100u);
     }
     DurableQueue q(folder.Path());
     ASSERT_EQ(q.Size(), 10u);
     EXPECT_EQ(q.At(0), "2990");
     EXPECT_EQ(q.At(9), "2999");
+}
+
+TEST(DurableQueue, AppendsReachTheFileOnlyThroughTheWorkersRound) {
+    collector_test::QueueFolder folder;
+    QueueOptions options;
+    options.syncIntervalMs = 60000;  // no round of its own during the test
+    DurableQueue q(folder.Path(), options);
+    q.Append("later");
+    EXPECT_EQ(folder.Read("events.log"), "");
+    q.Flush();
+    EXPECT_EQ(folder.Read("events.log"), "later\n");
 }
 
 TEST(DurableQueue, WithoutAFolderItKeepsRecordsInMemory) {
