@@ -3,6 +3,7 @@
 #include <engine/core/game_object.h>
 #include <engine/log.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fw::geometry {
@@ -30,12 +31,98 @@ bool Triangulator::ContainsVertex(const std::vector<engine::Vector3>& v, int i0,
 
 namespace {
 
+// The vertices an ear can hold: those where the outline does not turn clockwise (a triangle of a simple
+// polygon that holds any vertex holds one of these), bucketed in a grid so a test looks only near the
+// triangle instead of at every vertex.
+class ReflexGrid {
+  public:
+    explicit ReflexGrid(const std::vector<engine::Vector3>& points) : points_(&points) {
+        const std::size_t n = points.size();
+        std::vector<int> reflex;
+        for (std::size_t i = 0; i < n; ++i) {
+            const engine::Vector3& prev = points[(i + n - 1) % n];
+            const engine::Vector3& next = points[(i + 1) % n];
+            if (Triangulator::Orientation(prev, points[i], next) != 1) {
+                reflex.push_back(static_cast<int>(i));
+            }
+        }
+        if (reflex.empty()) {
+            return;
+        }
+        minX_ = maxX_ = points[static_cast<std::size_t>(reflex[0])].x;
+        minY_ = maxY_ = points[static_cast<std::size_t>(reflex[0])].y;
+        for (int i : reflex) {
+            const engine::Vector3& p = points[static_cast<std::size_t>(i)];
+            minX_ = std::min(minX_, p.x);
+            maxX_ = std::max(maxX_, p.x);
+            minY_ = std::min(minY_, p.y);
+            maxY_ = std::max(maxY_, p.y);
+        }
+        side_ = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(reflex.size()))));
+        cells_.resize(static_cast<std::size_t>(side_ * side_));
+        for (int i : reflex) {
+            const engine::Vector3& p = points[static_cast<std::size_t>(i)];
+            cells_[static_cast<std::size_t>(CellY(p.y) * side_ + CellX(p.x))].push_back(i);
+        }
+    }
+
+    bool AnyInside(int i0, int i1, int i2) const {
+        if (cells_.empty()) {
+            return false;
+        }
+        const std::vector<engine::Vector3>& v = *points_;
+        const engine::Vector3 a = v[static_cast<std::size_t>(i0)];
+        const engine::Vector3 b = v[static_cast<std::size_t>(i1)];
+        const engine::Vector3 c = v[static_cast<std::size_t>(i2)];
+        const float loX = std::min({a.x, b.x, c.x});
+        const float hiX = std::max({a.x, b.x, c.x});
+        const float loY = std::min({a.y, b.y, c.y});
+        const float hiY = std::max({a.y, b.y, c.y});
+        if (hiX < minX_ || loX > maxX_ || hiY < minY_ || loY > maxY_) {
+            return false;
+        }
+        for (int cy = CellY(loY); cy <= CellY(hiY); ++cy) {
+            for (int cx = CellX(loX); cx <= CellX(hiX); ++cx) {
+                for (int i : cells_[static_cast<std::size_t>(cy * side_ + cx)]) {
+                    if (i == i0 || i == i1 || i == i2) {
+                        continue;
+                    }
+                    const engine::Vector3 p = v[static_cast<std::size_t>(i)];
+                    if (Triangulator::Orientation(a, b, p) == 1 && Triangulator::Orientation(b, c, p) == 1 &&
+                        Triangulator::Orientation(c, a, p) == 1) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    int Cell(float value, float lo, float hi) const {
+        if (!(hi > lo)) {
+            return 0;
+        }
+        const float t = (value - lo) / (hi - lo) * static_cast<float>(side_);
+        return std::clamp(static_cast<int>(t), 0, side_ - 1);
+    }
+    int CellX(float x) const { return Cell(x, minX_, maxX_); }
+    int CellY(float y) const { return Cell(y, minY_, maxY_); }
+
+    const std::vector<engine::Vector3>* points_;
+    float minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+    int side_ = 1;
+    std::vector<std::vector<int>> cells_;
+};
+
 // One walk around the polygon cutting ears; the vertices that stay go round again.
-void Walk(const std::vector<engine::Vector3>& points, const std::vector<int>& toInput, Triangulator::Result& out) {
+void Walk(const std::vector<engine::Vector3>& points, const std::vector<int>& toInput,
+          Triangulator::Result& out) {
     const int count = static_cast<int>(points.size());
     if (count < 3) {
         return;
     }
+    const ReflexGrid reflex(points);
     int anchor = 0;
     int middle = 1;
     std::vector<int> retained{0};
@@ -65,7 +152,7 @@ void Walk(const std::vector<engine::Vector3>& points, const std::vector<int>& to
         const int turn = Triangulator::Orientation(points[anchor], points[middle], points[next]);
         if (turn == 0) {
             middle = next;
-        } else if (turn == 1 && !Triangulator::ContainsVertex(points, anchor, middle, next)) {
+        } else if (turn == 1 && !reflex.AnyInside(anchor, middle, next)) {
             out.triangles.insert(out.triangles.end(),
                                  {toInput[anchor], toInput[middle], toInput[static_cast<std::size_t>(next)]});
             middle = next;
@@ -150,7 +237,8 @@ engine::Vector3 EvenSphereDistribution::Calculate(int count, int index, float ra
     }
     const float theta = std::acos(1.0f - 2.0f * static_cast<float>(index) / static_cast<float>(count - 1));
     const float phi = static_cast<float>(index) * 6.2831855f * 0.618003f;
-    return engine::Vector3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)} *
+    return engine::Vector3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                           std::cos(theta)} *
            radius;
 }
 
