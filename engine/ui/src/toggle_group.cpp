@@ -31,10 +31,10 @@ void ToggleGroup::Forget(Toggle& toggle) {
 }
 
 void ToggleGroup::NotifyToggleOn(Toggle& toggle) {
-    // A copy: a callback may register or unregister toggles.
-    const std::vector<WeakRef<Toggle>> toggles = toggles_;
-    for (const WeakRef<Toggle>& ref : toggles) {
-        Toggle* other = ref.Get();
+    // By index, re-reading the size: a callback may register or unregister toggles (no copy, so a page
+    // change allocates nothing).
+    for (std::size_t i = 0; i < toggles_.size(); ++i) {
+        Toggle* other = toggles_[i].Get();
         if (other != nullptr && other != &toggle && other->IsOn()) {
             other->SetIsOn(false);
         }

@@ -168,6 +168,7 @@ ShopListElement* ShopShowroomPage::TryGet(std::string_view inventoryId) const {
 }
 
 void ShopShowroomPage::Unbind() {
+    viewConnections_.clear();
     cellConnections_.clear();
     for (ShopListElement* cell : shopItemViews_) {
         cell->ResetEvents();
@@ -432,7 +433,8 @@ ShopShowroomPage& ShopView::NewPage() {
     if (pager != nullptr) {
         pager->AddChild(object);
     }
-    std::vector<engine::ScopedConnection> connections;
+    std::vector<engine::ScopedConnection>& connections = page->ViewConnections();
+    connections.clear();
     connections.push_back(page->SelectItem().Connect([this](ShopListElement& cell) { SelectItem(cell); }));
     if (pager != nullptr) {
         engine::WeakRef<engine::ui::PageScroller> weak = pager;
@@ -458,12 +460,10 @@ ShopShowroomPage& ShopView::NewPage() {
         }));
     }
     pages_.push_back(page);
-    pageConnections_.push_back(std::move(connections));
     return *page;
 }
 
 void ShopView::RecycleAllPages() {
-    pageConnections_.clear();
     for (ShopShowroomPage* page : pages_) {
         page->Unbind();
         pagePool_->Despawn(page->gameObject());

@@ -120,6 +120,9 @@ class ShopShowroomPage : public engine::Component {
     // The category of its first cell's item, -1 when empty.
     std::int32_t CategoryId() const;
     const std::vector<ShopListElement*>& Elements() const { return shopItemViews_; }
+    // The view's subscriptions to this page, dropped when it goes back to the pool (kept here so a pooled
+    // page keeps the list's storage).
+    std::vector<engine::ScopedConnection>& ViewConnections() { return viewConnections_; }
 
     engine::Sink<ShopListElement&> SelectItem() { return selectItem_; }
     engine::Sink<engine::ui::PointerEventData&> OnBeginDragEvent() { return beginDrag_; }
@@ -132,6 +135,7 @@ class ShopShowroomPage : public engine::Component {
     int maxElementsPerPage_ = 1;
     std::vector<ShopListElement*> shopItemViews_;
     std::vector<engine::ScopedConnection> cellConnections_;
+    std::vector<engine::ScopedConnection> viewConnections_;
     engine::Signal<ShopListElement&> selectItem_;
     engine::Signal<engine::ui::PointerEventData&> beginDrag_;
     engine::Signal<engine::ui::PointerEventData&> drag_;
@@ -243,7 +247,6 @@ class ShopView : public engine::Component, public IShopView {
     ShopObjectPool* cellPool_ = nullptr;
     std::string shopInventoryCategory_;
     std::vector<ShopShowroomPage*> pages_;
-    std::vector<std::vector<engine::ScopedConnection>> pageConnections_;
     engine::WeakRef<ShopListElement> selectedShopListElement_;
     engine::ScopedConnection pageChanged_;
     bool shown_ = false;
