@@ -120,6 +120,12 @@ void Autoplayer::StartRun(LevelInfoWindow& window, DrillContainer& rig) {
     startCounter_ = rig.Rotator() != nullptr ? rig.Rotator()->Counter() : 0;
     speed_ = random_.Range(0.8f, 1.0f);
     secondSpeed_ = random_.Range(0.7f, 1.0f);
+    if (hurry_) {
+        // A level that ran out of time is played again flat out.
+        speed_ = 1.0f;
+        secondSpeed_ = 1.0f;
+        hurry_ = false;
+    }
     secondSpeedSet_ = false;
     pressAt_.clear();
     const int presses = random_.Range(2, 5);
@@ -137,10 +143,6 @@ void Autoplayer::Step() {
     }
     engine::SceneManager& scenes = player_->Scenes();
     const std::uint64_t frame = player_->GetTime().FrameCount();
-    if (doneAt_ != 0) {
-        done_ = frame >= doneAt_;  // the last press has had its frames to land
-        return;
-    }
     DrillContainer* rig = scenes.FindFirstObjectOfType<DrillContainer>(true);
     if (rig == nullptr) {
         if (frame - waitStartFrame_ > kMaxFramesPerRun) {
@@ -163,6 +165,10 @@ void Autoplayer::Step() {
         case Phase::WaitRun:
         case Phase::WaitNext:
             if (runWindow != nullptr && Active<WinWindow>(scenes) == nullptr) {
+                if (lastPressed_) {
+                    done_ = true;  // the last level is paid: its victory window gave way to the next run
+                    break;
+                }
                 StartRun(*runWindow, *rig);
             }
             break;
@@ -236,7 +242,10 @@ bool Autoplayer::PressEndWindow(engine::SceneManager& scenes, DrillContainer& ri
     if (auto* restart = Active<fw::screens::RestartWindowView>(scenes)) {
         // A failed level: continue when offered, otherwise restart; the level is not over yet.
         engine::ui::Button* button = usable(restart->continueButton);
-        button = button != nullptr ? button : usable(restart->restartButton);
+        if (button == nullptr) {
+            button = usable(restart->restartButton);
+            hurry_ = button != nullptr;
+        }
         if (button != nullptr) {
             if (++failedTries_ > kMaxTriesPerLevel) {
                 Fail("level " + std::to_string(reports_.size() + 1) + " failed " +
@@ -272,9 +281,7 @@ bool Autoplayer::PressEndWindow(engine::SceneManager& scenes, DrillContainer& ri
     Click(Center(*button));
     phase_ = Phase::WaitNext;
     waitStartFrame_ = frame;
-    if (static_cast<int>(reports_.size()) >= runs_) {
-        doneAt_ = frame + 3;
-    }
+    lastPressed_ = static_cast<int>(reports_.size()) >= runs_;
     return true;
 }
 

@@ -334,7 +334,10 @@ engine::di::Module MakeCampaignModule() {
     module.after = {"data",      "profile", "levels",
                     "analytics", "ads",     "screens"};  // analytics binds the tracked wallet
     module.assets = {engine::di::AssetUse::Of<CampaignLevelContainer>(kCampaignLevelsAsset)};
-    module.installProject = [](engine::di::Container& c) { c.Bind<CampaignJournal>().AsSingle(); };
+    module.installProject = [](engine::di::Container& c) {
+        c.Bind<CampaignJournal>().AsSingle();
+        c.Bind<fw::screens::IRewardedAds>().To<CampaignRewardedAds>().AsSingle();
+    };
     module.installScene = [](engine::di::Container& c, std::string_view scene) {
         if (scene != "Game") {
             return;
@@ -364,7 +367,7 @@ fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::Co
     // Ads between levels, their rules from the remote configuration.
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));
-    composition.modules.push_back(fw::screens::MakeModule("Game"));
+    composition.modules.push_back(fw::screens::MakeModule("Game", false));
     composition.modules.push_back(MakeCampaignModule());
     composition.modules.push_back(fw::shop::MakeModule(kCampaignShopAsset));
     composition.modules.push_back(MakeCampaignShopModule(std::move(shopScript)));

@@ -5,7 +5,9 @@
 namespace drill {
 
 void CampaignAds::Initialize() {
-    won_ = states_->RunWon().Connect([this] { BetweenLevels(); });
+    // Once the victory window is left (the level paid), never over it: a rewarded claim there would
+    // find the interstitial on show and fail.
+    won_ = journal_->LevelPlayed().Connect([this](const CampaignLevelReport&) { BetweenLevels(); });
 }
 
 void CampaignAds::BetweenLevels() {

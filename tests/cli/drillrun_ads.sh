@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end: the campaign shows an interstitial between levels by the remote rules, against the stand-in
+# End-to-end: the campaign shows an interstitial between levels by the remote rules and takes rewarded
+# offers at its end windows, against the stand-in
 # servers on loopback; the remote stand-in turning interstitials off stops them; offline, none shows; the
 # stand-in stopped, the last activated values are used and start-up is not delayed.
 set -euo pipefail
@@ -30,6 +31,16 @@ echo '{"ad_inter_enabled": false}' > "$dir/off.json"
 start "$dir/on.json"
 play "$dir/a" --autoplay 3 > "$dir/a.out" 2>&1 || fail "the campaign exited $?"
 grep -q "Inter result : True" "$dir/a.out" || fail "no interstitial between levels: $(grep -i inter "$dir/a.out")"
+
+# The end windows' rewarded offers: the scripted player claims the multiplied reward on level 2 (35 x 3)
+# and continues level 4 after its time ran out; the wallet is the sum of what was paid.
+play "$dir/r" --autoplay 4 --seed 3 > "$dir/r.out" 2>&1 || fail "the campaign with rewarded offers exited $?"
+grep -q '^level 2: clay_pits, 3 stages, paid 105 coins' "$dir/r.out" || fail "no multiplied reward: $(grep '^level' "$dir/r.out")"
+[[ $(grep -c 'time is up on level 4' "$dir/r.out") -eq 1 ]] || fail "level 4 did not run out of time once"
+grep -q '^level 4: deep_vein, 4 stages, paid 160 coins' "$dir/r.out" || fail "the continued level did not pay"
+paid=$(sed -n 's/.*paid \([0-9]*\) coins.*/\1/p' "$dir/r.out" | awk '{s += $1} END {print s + 0}')
+coins=$(sed -n 's/.*"coins": \([0-9.]*\).*/\1/p' "$dir/r/Saves/UserInventory.sav")
+[[ "${coins%.0}" == "$paid" ]] || fail "wallet $coins after rewards summing to $paid"
 [[ $(grep -c '^level ' "$dir/a.out") -eq 3 ]] || fail "the ads changed the levels played"
 grep -q '"ad_inter_enabled": true' "$dir/a/RemoteConfig.json" 2>/dev/null ||
     grep -q '"ad_inter_enabled":true' "$dir/a/RemoteConfig.json" || fail "the activated values were not kept"

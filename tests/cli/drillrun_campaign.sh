@@ -34,11 +34,10 @@ coins=$(sed -n 's/.*"coins": \([0-9.]*\).*/\1/p' "$dir/c/Saves/UserInventory.sav
 grep -q "\"current_level\": $levels," "$dir/c/Saves/LevelProgressData.sav" || fail "level and $levels paid levels disagree"
 [[ "${coins%.0}" == "${paid:-0}" ]] || fail "wallet $coins after $levels levels paying ${paid:-0}"
 
-# Every other level takes the rewarded multiplier (level 2: 35 x 3); the deepest level runs out of time
-# once, is continued after a rewarded ad, and pays when its distance is covered.
+# No ad network here: the victory window pays the plain reward, and the deepest level, out of time once,
+# offers only the restart; played again, it pays its plain reward.
 "$drillrun" --campaign --headless --log-level info --data-dir "$dir/d" --autoplay 4 --seed 3 > "$dir/d.out" 2>&1 ||
     fail "the campaign with its end windows exited $?"
-grep -q '^level 1: topsoil, 2 stages, paid 20 coins' "$dir/d.out" || fail "level 1: $(grep '^level' "$dir/d.out")"
-grep -q '^level 2: clay_pits, 3 stages, paid 105 coins' "$dir/d.out" || fail "no multiplied reward: $(grep '^level' "$dir/d.out")"
+grep -q '^level 2: clay_pits, 3 stages, paid 35 coins' "$dir/d.out" || fail "level 2: $(grep '^level' "$dir/d.out")"
 [[ $(grep -c 'time is up on level 4' "$dir/d.out") -eq 1 ]] || fail "level 4 did not fail exactly once"
-grep -q '^level 4: deep_vein, 4 stages, paid 160 coins' "$dir/d.out" || fail "the continued level did not pay"
+grep -q '^level 4: deep_vein, 4 stages, paid 80 coins' "$dir/d.out" || fail "the restarted level did not pay"

@@ -74,16 +74,6 @@ engine::Task<void> VictoryWindowModel::PayAndAdvance(int multiplier, std::string
     return load;
 }
 
-engine::Task<void> VictoryWindowModel::AdvanceWithoutPay() {
-    if (!RewardPending()) {
-        return engine::CompletedTask();
-    }
-    levelProgressSaveable_->SetLevelCompleted(false);
-    engine::Task<void> load = gameLoadable_->LoadNextLevel();
-    data_->Save();
-    return load;
-}
-
 // ---- VictoryWindowView
 
 void VictoryWindowView::Bind() {
@@ -178,20 +168,15 @@ engine::Task<void> VictoryWindowController::OnClaimButtonClick(VictoryWindowCont
         co_await leave;
         co_return;
     }
-    // No reward earned: nothing is paid for this level, and the player moves on all the same. The
-    // pending reward is dropped with the advance so the next start does not pay it either.
-    engine::Task<void> leave = Leave(self, alive, 0, {});
+    // No reward earned (no ad, a failed show, closed early): the level's own reward is still paid, once;
+    // the player won the level and an ad that did not play is no reason to take that away.
+    engine::Task<void> leave = Leave(self, alive, 1, kLevelPassedSource);
     co_await leave;
 }
 
 engine::Task<void> VictoryWindowController::Leave(VictoryWindowController* self, std::shared_ptr<bool> alive,
                                                   int multiplier, std::string_view source) {
-    engine::Task<void> load;
-    if (multiplier > 0) {
-        load = self->model_->PayAndAdvance(multiplier, source);
-    } else {
-        load = self->model_->AdvanceWithoutPay();
-    }
+    engine::Task<void> load = self->model_->PayAndAdvance(multiplier, source);
     engine::Task<void> hide = self->navigation_->HideCurrentWindow();
     co_await hide;
     co_await load;

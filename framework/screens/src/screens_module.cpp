@@ -3,12 +3,14 @@
 
 namespace fw::screens {
 
-engine::di::Module MakeModule(std::string scene) {
+engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
     engine::di::Module module;
     module.name = "screens";
     module.after = {"data", "profile", "levels", "analytics"};
-    module.installProject = [](engine::di::Container& c) {
-        c.Bind<IRewardedAds>().To<InstantRewardedAds>().AsSingle();
+    module.installProject = [bindInstantAds](engine::di::Container& c) {
+        if (bindInstantAds) {
+            c.Bind<IRewardedAds>().To<InstantRewardedAds>().AsSingle();
+        }
     };
     module.installScene = [scene](engine::di::Container& c, std::string_view name) {
         if (name != scene) {

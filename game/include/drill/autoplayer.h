@@ -81,10 +81,11 @@ class Autoplayer {
 
     Phase phase_ = Phase::WaitRun;
     bool done_ = false;
-    std::uint64_t doneAt_ = 0;  // when set, the frame the player stops at
+    bool lastPressed_ = false;  // the last level's victory window was pressed
     // A campaign level the player keeps failing ends the script rather than looping.
     static constexpr int kMaxTriesPerLevel = 5;
     int failedTries_ = 0;
+    bool hurry_ = false;  // the next run goes at full speed (after a restart)
     std::string failure_;
     std::vector<AutoplayRunReport> reports_;
     engine::Signal<const AutoplayRunReport&> runFinished_;

@@ -16,6 +16,7 @@
 #include <drill/game_scene.h>
 #include <drill/run_states.h>
 
+#include <fw/ads/ads_service.h>
 #include <fw/analytics/game_analytics.h>
 #include <fw/app/app_root.h>
 #include <fw/data/data_container.h>
@@ -204,6 +205,24 @@ class CampaignRun final : public engine::di::IInitializable,
     engine::ScopedConnection started_;
     engine::ScopedConnection won_;
     engine::ScopedConnection paid_;
+};
+
+// The end windows' rewarded offers through the ads library (its placement rules, the mediation SDK).
+class CampaignRewardedAds final : public fw::screens::IRewardedAds {
+  public:
+    using Inject = engine::di::Ctor<fw::ads::IAdsAvailableService&, fw::ads::IAdsDisplayService&>;
+    CampaignRewardedAds(fw::ads::IAdsAvailableService& available, fw::ads::IAdsDisplayService& display)
+        : available_(&available), display_(&display) {}
+    bool IsRewardedAvailable(std::string_view placement) const override {
+        return available_->IsRewardedAvailable(placement);
+    }
+    engine::Task<bool> ShowRewardedAsync(std::string_view placement) override {
+        return display_->ShowRewardedAsync(std::string(placement));
+    }
+
+  private:
+    fw::ads::IAdsAvailableService* available_;
+    fw::ads::IAdsDisplayService* display_;
 };
 
 // The "campaign" module: the level list asset, the journal, and the "Game" scene's level system.

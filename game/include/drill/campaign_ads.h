@@ -1,14 +1,14 @@
 #pragma once
-// Ads in the campaign: after a won level (paid and advanced), an interstitial at the "victory_screen"
-// placement when the ads library allows one there (placement list, on/off, cooldowns and connectivity,
-// all from the remote record). The show runs on its own; the next level does not wait for it.
+// Ads in the campaign: after a won level is paid (the victory window left), an interstitial at the
+// "victory_screen" placement when the ads library allows one there (placement list, on/off, cooldowns and
+// connectivity, all from the remote record). The show runs on its own; the next level does not wait for it.
 //
-// Ownership: borrows the run states and the ads services, which must outlive it (the "Game" scene's
+// Ownership: borrows the campaign's journal and the ads services, which must outlive it (the "Game" scene's
 // container and the project's).
 
 #include <fw/ads/ads_service.h>
 
-#include <drill/run_states.h>
+#include <drill/campaign.h>
 
 #include <engine/di/container.h>
 #include <engine/di/roles.h>
@@ -24,10 +24,10 @@ inline constexpr const char* kCampaignInterPlacement = "victory_screen";
 class CampaignAds final : public engine::di::IInitializable {
   public:
     using Inject =
-        engine::di::Ctor<GameSceneStates&, fw::ads::IAdsAvailableService&, fw::ads::IAdsDisplayService&>;
-    CampaignAds(GameSceneStates& states, fw::ads::IAdsAvailableService& available,
+        engine::di::Ctor<CampaignJournal&, fw::ads::IAdsAvailableService&, fw::ads::IAdsDisplayService&>;
+    CampaignAds(CampaignJournal& journal, fw::ads::IAdsAvailableService& available,
                 fw::ads::IAdsDisplayService& display)
-        : states_(&states), available_(&available), display_(&display) {}
+        : journal_(&journal), available_(&available), display_(&display) {}
 
     void Initialize() override;
     int Shown() const { return shown_; }
@@ -36,7 +36,7 @@ class CampaignAds final : public engine::di::IInitializable {
     void BetweenLevels();
     static engine::Task<void> Show(CampaignAds* self);
 
-    GameSceneStates* states_;
+    CampaignJournal* journal_;
     fw::ads::IAdsAvailableService* available_;
     fw::ads::IAdsDisplayService* display_;
     std::optional<engine::Task<void>> show_;

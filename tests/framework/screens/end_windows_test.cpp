@@ -198,16 +198,17 @@ TEST_F(EndWindowsTest, AKillDuringTheAdPaysTheBaseRewardOnceAtTheNextStart) {
     EXPECT_FALSE(Get<fw::levels::ILevelProgressSaveable>().LastLevelCompleted());
 }
 
-TEST_F(EndWindowsTest, AClaimWhoseAdEarnsNothingPaysNothingAndMovesOn) {
+TEST_F(EndWindowsTest, AClaimWhoseAdEarnsNothingPaysThePlainRewardOnce) {
     WinLevel(50, 3);
     const int level = Progress().Level();
     victoryView->claimButton.Get()->Press();
     ads.Finish(false);
-    EXPECT_EQ(Coins(), 0);
-    EXPECT_TRUE(payments.empty());
+    EXPECT_EQ(Coins(), 50);
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].source, "level_passed");
     EXPECT_EQ(Progress().Level(), level + 1);
     Restart();
-    EXPECT_EQ(Get<fw::analytics::TrackedUserProfileModel>().GetCurrencyCount("coins"), 0);
+    EXPECT_EQ(Get<fw::analytics::TrackedUserProfileModel>().GetCurrencyCount("coins"), 50);
 }
 
 TEST_F(EndWindowsTest, RestartShowsContinueOnlyWhenAReviveCanBeEarned) {

@@ -10,6 +10,8 @@
 // and the level advanced, never both. The multiplied amount is computed, never written back into the
 // reward record, which the level configuration may share.
 //
+// A claim whose ad earns nothing pays the plain reward: the level was won either way.
+//
 // The restart window runs one sequence at a time: a press while one awaits its ad is ignored.
 //
 // Ownership: models and controllers are owned by the scene's container (or by whoever builds them);
@@ -94,9 +96,6 @@ class VictoryWindowModel {
     // loading the next level and saves, all at once; the returned task is the level load. With nothing
     // pending it pays nothing, leaves the level alone and returns a finished task.
     engine::Task<void> PayAndAdvance(int multiplier, std::string_view source);
-    // A claim whose ad earned nothing: the pending reward is dropped (not paid now, nor at the next
-    // start) and the next level loads, then one save.
-    engine::Task<void> AdvanceWithoutPay();
 
     engine::Sink<const RewardPayment&> Paid() { return paid_; }
 

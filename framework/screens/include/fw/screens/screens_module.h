@@ -9,6 +9,7 @@
 
 namespace fw::screens {
 
-engine::di::Module MakeModule(std::string scene = "Game");
+// `bindInstantAds` false: the program binds IRewardedAds itself (to its ads service).
+engine::di::Module MakeModule(std::string scene = "Game", bool bindInstantAds = true);
 
 }  // namespace fw::screens
