@@ -1,6 +1,6 @@
 // Parse + merge of a save file of about 2 KB beside a peer parser building its document from the same
 // text (rapidjson, used only here), with the ratio printed after the table (target: at most 2x); the
-// parse alone, and writing the file.
+// parse alone (flat, as the merge parses, and into the owning tree), and writing the file.
 #include <engine/json/serializer.h>
 
 #include <bench_support/ratios.h>
@@ -85,15 +85,25 @@ void BM_PeerParseSaveFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerParseSaveFile)->Unit(benchmark::kMicrosecond);
 
-// The parse alone, to tell the parser's share from the merge's.
+// The parse alone (the flat one the merge uses), to tell the parser's share from the merge's.
 void BM_ParseSaveFile(benchmark::State& state) {
+    const std::string text = engine::json::Serialize(MakeSave());
+    for (auto _ : state) {
+        auto parsed = engine::json::ParseDocument(text);
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_ParseSaveFile)->Unit(benchmark::kMicrosecond);
+
+// The same text into the owning tree, for documents that are kept (remote values, assets).
+void BM_ParseSaveFileToTree(benchmark::State& state) {
     const std::string text = engine::json::Serialize(MakeSave());
     for (auto _ : state) {
         auto parsed = engine::json::Parse(text);
         benchmark::DoNotOptimize(parsed);
     }
 }
-BENCHMARK(BM_ParseSaveFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseSaveFileToTree)->Unit(benchmark::kMicrosecond);
 
 void BM_SerializeSaveFile(benchmark::State& state) {
     const Save save = MakeSave();
@@ -109,5 +119,6 @@ BENCHMARK(BM_SerializeSaveFile)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return bench_support::RunWithRatios(argc, argv,
                                         {{"BM_ParseAndMergeSaveFile", "BM_PeerParseSaveFile", 2.0},
-                                         {"BM_ParseSaveFile", "BM_PeerParseSaveFile", 0}});
+                                         {"BM_ParseSaveFile", "BM_PeerParseSaveFile", 0},
+                                         {"BM_ParseSaveFileToTree", "BM_PeerParseSaveFile", 0}});
 }

@@ -30,11 +30,11 @@ void ReadContext::Fail(std::string_view reason) {
     errors_.push_back(std::move(text));
 }
 
-void ReadContext::Mismatch(std::string_view expected, const Value& got) {
+void ReadContext::Mismatch(std::string_view expected, Kind got) {
     std::string reason = "expected ";
     reason += expected;
     reason += ", got ";
-    reason += KindName(got.GetKind());
+    reason += KindName(got);
     Fail(reason);
 }
 

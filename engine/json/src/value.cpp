@@ -1,10 +1,14 @@
+#include <engine/json/document.h>
 #include <engine/json/value.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -99,21 +103,28 @@ Value Value::MakeObject() {
 
 namespace {
 
-// A strict recursive-descent parser straight into the tree (RFC 8259: no comments, no trailing commas,
+// A strict recursive-descent parser into the flat node list (RFC 8259: no comments, no trailing commas,
 // strings in valid UTF-8 with control characters escaped, surrogate escapes in pairs). Members keep
-// their order and duplicates. A container's children are gathered in a scratch list kept per depth and
-// moved once into a list of the exact size, so no value is moved again as a list grows.
+// their order and duplicates. Nodes are appended in document order and a container's end is set when it
+// closes, so no node is ever moved but by the list's own growth.
 class Parser {
   public:
-    explicit Parser(std::string_view text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    Parser(std::string_view text, std::vector<Document::Node>& nodes, std::unique_ptr<char[]>& decoded)
+        : begin_(text.data()),
+          p_(text.data()),
+          end_(text.data() + text.size()),
+          nodes_(nodes),
+          decoded_(decoded) {
+        // Two bytes of text per node at least ("0," or "[]"): one allocation for any ordinary document.
+        nodes_.reserve(text.size() / 4 + 1);
+    }
 
-    bool Document(Value& out) {
+    bool Parse() {
         SkipSpace();
         if (p_ == end_) {
             return Fail("unexpected end of input; expected a value");
         }
-        if (!ParseValue(out)) {
+        if (!ParseValue({})) {
             return false;
         }
         SkipSpace();
@@ -150,40 +161,52 @@ class Parser {
         }
     }
 
-    bool ParseValue(Value& out) {
+    std::uint32_t Append(std::string_view key, Kind kind) {
+        const auto at = static_cast<std::uint32_t>(nodes_.size());
+        Document::Node& node = nodes_.emplace_back();
+        node.key = key;
+        node.kind = kind;
+        node.u = 0;
+        node.end = at + 1;
+        return at;
+    }
+
+    bool ParseValue(std::string_view key) {
         switch (*p_) {
             case '{':
-                return ParseObject(out);
+                return ParseObject(key);
             case '[':
-                return ParseArray(out);
+                return ParseArray(key);
             case '"': {
-                std::string s;
+                const std::uint32_t at = Append(key, Kind::String);
+                std::string_view s;
                 if (!ParseString(s)) {
                     return false;
                 }
-                out = Value::MakeString(std::move(s));
+                nodes_[at].text = s;
                 return true;
             }
             case 't':
-                return Literal("true", Value::MakeBool(true), out);
+                return Literal("true", key, Kind::Bool, true);
             case 'f':
-                return Literal("false", Value::MakeBool(false), out);
+                return Literal("false", key, Kind::Bool, false);
             case 'n':
-                return Literal("null", Value::MakeNull(), out);
+                return Literal("null", key, Kind::Null, false);
             default:
                 if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {
-                    return ParseNumber(out);
+                    const std::uint32_t at = Append(key, Kind::Null);
+                    return ParseNumber(nodes_[at]);
                 }
                 return Fail("unexpected character; expected a value");
         }
     }
 
-    bool Literal(std::string_view word, Value value, Value& out) {
+    bool Literal(std::string_view word, std::string_view key, Kind kind, bool value) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
             return Fail("invalid literal");
         }
         p_ += word.size();
-        out = std::move(value);
+        nodes_[Append(key, kind)].b = value;
         return true;
     }
 
@@ -192,19 +215,22 @@ class Parser {
             return Fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
         }
         ++depth_;
-        if (scratch_.size() < static_cast<std::size_t>(depth_)) {
-            scratch_.emplace_back();
-        }
         return true;
     }
 
-    bool ParseArray(Value& out) {
+    void Close(std::uint32_t at, std::uint32_t count) {
+        nodes_[at].end = static_cast<std::uint32_t>(nodes_.size());
+        nodes_[at].count = count;
+        --depth_;
+    }
+
+    bool ParseArray(std::string_view key) {
         if (!Open()) {
             return false;
         }
         ++p_;  // '['
-        Scratch& scratch = scratch_[static_cast<std::size_t>(depth_ - 1)];
-        const std::size_t first = scratch.items.size();
+        const std::uint32_t at = Append(key, Kind::Array);
+        std::uint32_t count = 0;
         SkipSpace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
@@ -214,11 +240,10 @@ class Parser {
                 if (p_ == end_) {
                     return Fail("unexpected end of input; expected a value");
                 }
-                // A deeper level has a scratch list of its own, so this one does not move meanwhile.
-                scratch.items.emplace_back();
-                if (!ParseValue(scratch.items.back())) {
+                if (!ParseValue({})) {
                     return false;
                 }
+                ++count;
                 SkipSpace();
                 if (p_ == end_) {
                     return Fail("unexpected end of input; expected ',' or ']'");
@@ -234,24 +259,17 @@ class Parser {
                 return Fail("unexpected character; expected ',' or ']'");
             }
         }
-        out = Value::MakeArray();
-        auto& items = out.MutableItems();
-        items.reserve(scratch.items.size() - first);
-        for (std::size_t i = first; i < scratch.items.size(); ++i) {
-            items.push_back(std::move(scratch.items[i]));
-        }
-        scratch.items.resize(first);
-        --depth_;
+        Close(at, count);
         return true;
     }
 
-    bool ParseObject(Value& out) {
+    bool ParseObject(std::string_view key) {
         if (!Open()) {
             return false;
         }
         ++p_;  // '{'
-        Scratch& scratch = scratch_[static_cast<std::size_t>(depth_ - 1)];
-        const std::size_t first = scratch.members.size();
+        const std::uint32_t at = Append(key, Kind::Object);
+        std::uint32_t count = 0;
         SkipSpace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
@@ -264,8 +282,8 @@ class Parser {
                 if (*p_ != '"') {
                     return Fail("unexpected character; expected a member name");
                 }
-                scratch.members.emplace_back();
-                if (!ParseString(scratch.members.back().key)) {
+                std::string_view name;
+                if (!ParseString(name)) {
                     return false;
                 }
                 SkipSpace();
@@ -278,9 +296,10 @@ class Parser {
                 if (p_ == end_) {
                     return Fail("unexpected end of input; expected a value");
                 }
-                if (!ParseValue(scratch.members.back().value)) {
+                if (!ParseValue(name)) {
                     return false;
                 }
+                ++count;
                 SkipSpace();
                 if (p_ == end_) {
                     return Fail("unexpected end of input; expected ',' or '}'");
@@ -296,14 +315,7 @@ class Parser {
                 return Fail("unexpected character; expected ',' or '}'");
             }
         }
-        out = Value::MakeObject();
-        auto& members = out.MutableMembers();
-        members.reserve(scratch.members.size() - first);
-        for (std::size_t i = first; i < scratch.members.size(); ++i) {
-            members.push_back(std::move(scratch.members[i]));
-        }
-        scratch.members.resize(first);
-        --depth_;
+        Close(at, count);
         return true;
     }
 
@@ -337,22 +349,23 @@ class Parser {
         return code;
     }
 
-    static void AppendUtf8(std::string& out, long code) {
+    static char* AppendUtf8(char* out, long code) {
         if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
+            *out++ = static_cast<char>(code);
         } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            *out++ = static_cast<char>(0xC0 | (code >> 6));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         }
+        return out;
     }
 
     // Length of the well-formed UTF-8 sequence at p_ (its lead byte at least 0x80), 0 when ill-formed:
@@ -388,20 +401,65 @@ class Parser {
         return 0;
     }
 
-    bool ParseString(std::string& out) {
+    // Where the next unescaped string goes. A string decodes to no more bytes than it spans in the
+    // source and spans do not overlap, so one buffer the size of the text holds them all.
+    char* DecodeTarget() {
+        if (!decoded_) {
+            decoded_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(end_ - begin_));
+        }
+        return decoded_.get() + decodedUsed_;
+    }
+
+    // Skips eight bytes at a time while none of them is '"', '\\', a control character or non-ASCII: the
+    // bulk of a save's keys and strings. A byte that needs a look stops it; the loop in ParseString
+    // then takes it one at a time.
+    void SkipPlainAscii() {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHigh = 0x8080808080808080u;
+        while (end_ - p_ >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p_, 8);
+            const std::uint64_t quote = w ^ (kOnes * '"');
+            const std::uint64_t backslash = w ^ (kOnes * '\\');
+            // Each term is non-zero when some byte is zero (a match) or below 0x20; exact as to "any".
+            const std::uint64_t stop = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                       ((w - kOnes * 0x20) & ~w) | w;
+            if ((stop & kHigh) != 0) {
+                return;
+            }
+            p_ += 8;
+        }
+    }
+
+    // A string with no escape is viewed in the source; one with escapes is copied out unescaped.
+    bool ParseString(std::string_view& out) {
         ++p_;  // '"'
-        out.clear();
         const char* run = p_;
+        char* first = nullptr;  // the copy's start, once an escape was met
+        char* w = nullptr;
         while (p_ != end_) {
+            SkipPlainAscii();
+            if (p_ == end_) {
+                break;
+            }
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
-                out.append(run, p_);
+                if (first == nullptr) {
+                    out = std::string_view(run, static_cast<std::size_t>(p_ - run));
+                } else {
+                    w = std::copy(run, p_, w);
+                    out = std::string_view(first, static_cast<std::size_t>(w - first));
+                    decodedUsed_ += static_cast<std::size_t>(w - first);
+                }
                 ++p_;
                 return true;
             }
             if (c == '\\') {
-                out.append(run, p_);
-                if (!Escape(out)) {
+                if (first == nullptr) {
+                    first = w = DecodeTarget();
+                }
+                w = std::copy(run, p_, w);
+                if (!Escape(w)) {
                     return false;
                 }
                 run = p_;
@@ -423,7 +481,7 @@ class Parser {
         return Fail("unexpected end of input; expected '\"'");
     }
 
-    bool Escape(std::string& out) {
+    bool Escape(char*& out) {
         ++p_;  // '\\'
         if (p_ == end_) {
             return Fail("unexpected end of input in an escape");
@@ -433,22 +491,22 @@ class Parser {
             case '"':
             case '\\':
             case '/':
-                out.push_back(e);
+                *out++ = e;
                 return true;
             case 'b':
-                out.push_back('\b');
+                *out++ = '\b';
                 return true;
             case 'f':
-                out.push_back('\f');
+                *out++ = '\f';
                 return true;
             case 'n':
-                out.push_back('\n');
+                *out++ = '\n';
                 return true;
             case 'r':
-                out.push_back('\r');
+                *out++ = '\r';
                 return true;
             case 't':
-                out.push_back('\t');
+                *out++ = '\t';
                 return true;
             case 'u': {
                 long code = Unicode();
@@ -469,7 +527,7 @@ class Parser {
                     }
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
-                AppendUtf8(out, code);
+                out = AppendUtf8(out, code);
                 return true;
             }
             default:
@@ -480,7 +538,7 @@ class Parser {
 
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
 
-    bool ParseNumber(Value& out) {
+    bool ParseNumber(Document::Node& out) {
         const char* start = p_;
         const bool negative = *p_ == '-';
         if (negative) {
@@ -525,13 +583,15 @@ class Parser {
             if (negative) {
                 std::int64_t v = 0;
                 if (auto [ptr, ec] = std::from_chars(start, p_, v); ec == std::errc{} && ptr == p_) {
-                    out = Value::MakeInt(v);
+                    out.kind = Kind::Int;
+                    out.i = v;
                     return true;
                 }
             } else {
                 std::uint64_t v = 0;
                 if (auto [ptr, ec] = std::from_chars(start, p_, v); ec == std::errc{} && ptr == p_) {
-                    out = Value::MakeUInt(v);
+                    out.kind = Kind::UInt;
+                    out.u = v;
                     return true;
                 }
             }
@@ -551,28 +611,110 @@ class Parser {
             p_ = start;
             return Fail("invalid number");
         }
-        out = Value::MakeFloat(d, std::string(start, p_));
+        out.kind = Kind::Float;
+        out.d = d;
+        out.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
         return true;
     }
-
-    struct Scratch {
-        std::vector<Value> items;
-        std::vector<Value::Member> members;
-    };
 
     const char* begin_;
     const char* p_;
     const char* end_;
+    std::vector<Document::Node>& nodes_;
+    std::unique_ptr<char[]>& decoded_;
+    std::size_t decodedUsed_ = 0;
     int depth_ = 0;
-    std::deque<Scratch> scratch_;  // one per open depth; a deque, so a deeper level never moves them
     std::string error_;
     const char* errorAt_ = nullptr;
 };
 
 }  // namespace
 
-ParseResult Parse(std::string_view text) {
-    ParseResult result;
+class DocumentBuilder {
+  public:
+    static bool Run(std::string_view text, Document& doc, std::string& error) {
+        Parser parser(text, doc.nodes_, doc.decoded_);
+        if (!parser.Parse()) {
+            error = parser.Error();
+            doc.nodes_.clear();
+            doc.decoded_.reset();
+            return false;
+        }
+        return true;
+    }
+};
+
+double Document::Ref::GetDouble() const {
+    const Node& n = node();
+    switch (n.kind) {
+        case Kind::Int:
+            return static_cast<double>(n.i);
+        case Kind::UInt:
+            return static_cast<double>(n.u);
+        case Kind::Float:
+            return n.d;
+        default:
+            return 0.0;
+    }
+}
+
+std::optional<Document::Ref> Document::Ref::Find(std::string_view key) const {
+    const Node& n = node();
+    if (n.kind != Kind::Object) {
+        return std::nullopt;
+    }
+    std::optional<Ref> found;
+    for (std::uint32_t at = at_ + 1; at < n.end; at = doc_->nodes_[at].end) {
+        if (doc_->nodes_[at].key == key) {
+            found = Ref(doc_, at);
+        }
+    }
+    return found;
+}
+
+Value Document::ToValue() const {
+    return nodes_.empty() ? Value() : ToValue(0);
+}
+
+Value Document::ToValue(std::uint32_t at) const {
+    const Node& n = nodes_[at];
+    switch (n.kind) {
+        case Kind::Null:
+            return Value::MakeNull();
+        case Kind::Bool:
+            return Value::MakeBool(n.b);
+        case Kind::Int:
+            return Value::MakeInt(n.i);
+        case Kind::UInt:
+            return Value::MakeUInt(n.u);
+        case Kind::Float:
+            return Value::MakeFloat(n.d, std::string(n.text));
+        case Kind::String:
+            return Value::MakeString(std::string(n.text));
+        case Kind::Array: {
+            Value out = Value::MakeArray();
+            auto& items = out.MutableItems();
+            items.reserve(n.count);
+            for (std::uint32_t child = at + 1; child < n.end; child = nodes_[child].end) {
+                items.push_back(ToValue(child));
+            }
+            return out;
+        }
+        case Kind::Object: {
+            Value out = Value::MakeObject();
+            auto& members = out.MutableMembers();
+            members.reserve(n.count);
+            for (std::uint32_t child = at + 1; child < n.end; child = nodes_[child].end) {
+                members.push_back(Value::Member{std::string(nodes_[child].key), ToValue(child)});
+            }
+            return out;
+        }
+    }
+    return Value();
+}
+
+DocumentResult ParseDocument(std::string_view text) {
+    DocumentResult result;
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
@@ -581,11 +723,18 @@ ParseResult Parse(std::string_view text) {
         result.error = "unexpected NUL byte at byte " + std::to_string(nul);
         return result;
     }
-    Parser parser(text);
-    result.ok = parser.Document(result.value);
-    if (!result.ok) {
-        result.error = parser.Error();
-        result.value = Value();
+    result.ok = DocumentBuilder::Run(text, result.document, result.error);
+    return result;
+}
+
+ParseResult Parse(std::string_view text) {
+    ParseResult result;
+    DocumentResult parsed = ParseDocument(text);
+    result.ok = parsed.ok;
+    if (parsed.ok) {
+        result.value = parsed.document.ToValue();
+    } else {
+        result.error = std::move(parsed.error);
     }
     return result;
 }

@@ -1,7 +1,10 @@
+#include <engine/json/document.h>
 #include <engine/json/value.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,3 +119,40 @@ TEST(JsonParse, RejectsWhatStrictJsonDoesNotAllowAndSaysWhere) {
 }
 
 }  // namespace
+
+// The flat form the save merge reads: siblings found past nested containers, the last duplicate found,
+// and unescaped strings still readable after the document moved (they live in its own buffer).
+TEST(JsonDocument, WalksNestedContainersAndKeepsUnescapedStringsAcrossAMove) {
+    const std::string text =
+        R"({"a": [1, {"x": [[]], "y": "q\"\u00e9"}, -2.50], "b\n": true, "a": {"k": null}})";
+    engine::json::DocumentResult parsed = engine::json::ParseDocument(text);
+    ASSERT_TRUE(parsed) << parsed.error;
+    const engine::json::Document doc = std::move(parsed.document);
+    const auto root = doc.Root();
+    ASSERT_EQ(root.Members().size(), 3u);
+    std::string keys;
+    for (const auto& member : root.Members()) {
+        keys += std::string(member.key) + "|";
+    }
+    EXPECT_EQ(keys, "a|b\n|a|");
+    const auto last = root.Find("a");
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->IsObject()) << "the later duplicate wins";
+    EXPECT_TRUE(last->Find("k")->IsNull());
+    EXPECT_FALSE(last->Find("missing"));
+    EXPECT_TRUE(root.Find("b\n")->GetBool());
+
+    const auto first = root.Members().begin();
+    const auto items = (*first).value.Items();
+    ASSERT_EQ(items.size(), 3u);
+    std::vector<engine::json::Document::Ref> list;
+    for (const auto item : items) {
+        list.push_back(item);
+    }
+    EXPECT_EQ(list[0].GetUInt(), 1u);
+    EXPECT_EQ(list[1].Find("y")->GetText(), "q\"\xC3\xA9");
+    EXPECT_EQ(list[1].Find("x")->Items().size(), 1u);
+    EXPECT_EQ(list[2].GetDouble(), -2.5);
+    EXPECT_EQ(list[2].GetText(), "-2.50");
+    EXPECT_EQ(engine::json::ParseDocument("[1,]").error, Parse("[1,]").error);
+}

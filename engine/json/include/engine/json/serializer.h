@@ -26,6 +26,7 @@
 // bad map key is reported by path and leaves that member (or list item, or map entry) as it was; the
 // rest of the document still merges. A document that does not parse, or is not an object, changes nothing.
 
+#include <engine/json/document.h>
 #include <engine/json/value.h>
 #include <engine/json/writer.h>
 
@@ -231,7 +232,7 @@ class ReadContext {
 
     // Records `member "<path>": <reason>`.
     void Fail(std::string_view reason);
-    void Mismatch(std::string_view expected, const Value& got);
+    void Mismatch(std::string_view expected, Kind got);
 
     std::vector<std::string>& Errors() { return errors_; }
 
@@ -245,17 +246,19 @@ class ReadContext {
     std::vector<std::string> errors_;
 };
 
-template <class T>
-bool ReadValue(const Value& v, T& out, ReadContext& ctx);
+// V is a node of either document form: Value (an owning tree) or Document::Ref (a flat parse).
+template <class T, class V>
+bool ReadValue(const V& v, T& out, ReadContext& ctx);
 
 namespace detail {
 
+template <class V>
 struct FieldReader {
-    const Value& object;
+    const V& object;
     ReadContext& ctx;
     template <class M>
     void operator()(std::string_view name, M& member) {
-        if (const Value* found = object.Find(name)) {
+        if (auto found = object.Find(name)) {
             ctx.PushMember(name);
             ReadValue(*found, member, ctx);
             ctx.Pop();
@@ -263,8 +266,8 @@ struct FieldReader {
     }
 };
 
-template <class T>
-bool ReadInteger(const Value& v, T& out, ReadContext& ctx) {
+template <class T, class V>
+bool ReadInteger(const V& v, T& out, ReadContext& ctx) {
     bool fits = false;
     T result{};
     switch (v.GetKind()) {
@@ -280,7 +283,7 @@ bool ReadInteger(const Value& v, T& out, ReadContext& ctx) {
             // An integral value written with a fraction part ("5.0") is still that integer.
             const double d = v.GetDouble();
             if (std::trunc(d) != d) {
-                ctx.Fail("expected an integer, got " + v.GetText());
+                ctx.Fail("expected an integer, got " + std::string(v.GetText()));
                 return false;
             }
             fits = d >= -9.2e18 && d <= 9.2e18 && std::in_range<T>(static_cast<std::int64_t>(d));
@@ -288,7 +291,7 @@ bool ReadInteger(const Value& v, T& out, ReadContext& ctx) {
             break;
         }
         default:
-            ctx.Mismatch("integer", v);
+            ctx.Mismatch("integer", v.GetKind());
             return false;
     }
     if (!fits) {
@@ -299,26 +302,26 @@ bool ReadInteger(const Value& v, T& out, ReadContext& ctx) {
     return true;
 }
 
-template <class T>
-bool ReadFloating(const Value& v, T& out, ReadContext& ctx) {
+template <class T, class V>
+bool ReadFloating(const V& v, T& out, ReadContext& ctx) {
     if (v.GetKind() == Kind::Int || v.GetKind() == Kind::UInt) {
         out = static_cast<T>(v.GetDouble());
         return true;
     }
     if (v.GetKind() != Kind::Float) {
-        ctx.Mismatch("number", v);
+        ctx.Mismatch("number", v.GetKind());
         return false;
     }
     // Read the decimal straight into T: going through double first could round twice.
-    const std::string& text = v.GetText();
+    const std::string_view text = v.GetText();
     T result{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
     if (ec == std::errc::result_out_of_range || !std::isfinite(result)) {
-        ctx.Fail("value " + text + " is out of range for " + TypeArgName<T>());
+        ctx.Fail("value " + std::string(text) + " is out of range for " + TypeArgName<T>());
         return false;
     }
     if (ec != std::errc() || end != text.data() + text.size()) {
-        ctx.Fail("malformed number " + text);
+        ctx.Fail("malformed number " + std::string(text));
         return false;
     }
     out = result;
@@ -326,16 +329,16 @@ bool ReadFloating(const Value& v, T& out, ReadContext& ctx) {
 }
 
 template <class K>
-bool ParseKey(const std::string& text, K& out, ReadContext& ctx) {
+bool ParseKey(std::string_view text, K& out, ReadContext& ctx) {
     if constexpr (std::same_as<K, std::string>) {
-        out = text;
+        out.assign(text);
         return true;
     } else if constexpr (Integer<K> || std::is_enum_v<K>) {
         using Raw = std::conditional_t<std::is_enum_v<K>, std::underlying_type<K>, std::type_identity<K>>;
         typename Raw::type raw{};
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), raw);
         if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-            ctx.Fail("key \"" + text + "\" is not a " + TypeArgName<typename Raw::type>());
+            ctx.Fail("key \"" + std::string(text) + "\" is not a " + TypeArgName<typename Raw::type>());
             return false;
         }
         out = static_cast<K>(raw);
@@ -354,8 +357,8 @@ void SetEntry(Map& map, K&& key, V&& value) {
     }
 }
 
-template <class Ptr>
-bool ReadPointee(const Value& v, Ptr& out, ReadContext& ctx) {
+template <class Ptr, class V>
+bool ReadPointee(const V& v, Ptr& out, ReadContext& ctx) {
     using Pointee = typename Ptr::element_type;
     if (v.IsNull()) {
         out.reset();
@@ -372,13 +375,35 @@ bool ReadPointee(const Value& v, Ptr& out, ReadContext& ctx) {
     return true;
 }
 
+template <class T, class V>
+bool ReadList(const V& items, T& out, ReadContext& ctx) {
+    using Item = typename T::value_type;
+    if (!items.IsArray()) {
+        ctx.Mismatch("list", items.GetKind());
+        return false;
+    }
+    T result;
+    result.reserve(items.Items().size());
+    std::size_t i = 0;
+    for (const auto& node : items.Items()) {
+        Item item{};
+        ctx.PushIndex(i++);
+        if (ReadValue(node, item, ctx)) {
+            result.push_back(std::move(item));
+        }
+        ctx.Pop();
+    }
+    out = std::move(result);
+    return true;
+}
+
 }  // namespace detail
 
-template <class T>
-bool ReadValue(const Value& v, T& out, ReadContext& ctx) {
+template <class T, class V>
+bool ReadValue(const V& v, T& out, ReadContext& ctx) {
     if constexpr (std::same_as<T, bool>) {
         if (v.GetKind() != Kind::Bool) {
-            ctx.Mismatch("bool", v);
+            ctx.Mismatch("bool", v.GetKind());
             return false;
         }
         out = v.GetBool();
@@ -389,10 +414,10 @@ bool ReadValue(const Value& v, T& out, ReadContext& ctx) {
         return detail::ReadFloating(v, out, ctx);
     } else if constexpr (std::same_as<T, std::string>) {
         if (v.GetKind() != Kind::String) {
-            ctx.Mismatch("string", v);
+            ctx.Mismatch("string", v.GetKind());
             return false;
         }
-        out = v.GetText();
+        out.assign(v.GetText());
         return true;
     } else if constexpr (std::is_enum_v<T>) {
         std::underlying_type_t<T> raw{};
@@ -403,10 +428,10 @@ bool ReadValue(const Value& v, T& out, ReadContext& ctx) {
         return true;
     } else if constexpr (Record<T>) {
         if (!v.IsObject()) {
-            ctx.Mismatch("object", v);
+            ctx.Mismatch("object", v.GetKind());
             return false;
         }
-        detail::FieldReader fields{v, ctx};
+        detail::FieldReader<V> fields{v, ctx};
         out.Fields(fields);
         return true;
     } else if constexpr (detail::kIsOptional<T>) {
@@ -426,36 +451,20 @@ bool ReadValue(const Value& v, T& out, ReadContext& ctx) {
     } else if constexpr (detail::kIsSharedPtr<T> || detail::kIsUniquePtr<T>) {
         return detail::ReadPointee(v, out, ctx);
     } else if constexpr (detail::kIsVector<T>) {
-        using Item = typename T::value_type;
-        const Value* items = &v;
         if (v.IsObject()) {
-            items = v.Find("$values");
-            if (items == nullptr) {
+            auto items = v.Find("$values");
+            if (!items) {
                 ctx.Fail("list object has no \"$values\"");
                 return false;
             }
+            return detail::ReadList(*items, out, ctx);
         }
-        if (!items->IsArray()) {
-            ctx.Mismatch("list", *items);
-            return false;
-        }
-        T result;
-        result.reserve(items->Items().size());
-        for (std::size_t i = 0; i < items->Items().size(); ++i) {
-            Item item{};
-            ctx.PushIndex(i);
-            if (ReadValue(items->Items()[i], item, ctx)) {
-                result.push_back(std::move(item));
-            }
-            ctx.Pop();
-        }
-        out = std::move(result);
-        return true;
+        return detail::ReadList(v, out, ctx);
     } else if constexpr (MapLike<T>) {
         using Key = typename T::key_type;
         using Item = typename T::mapped_type;
         if (!v.IsObject()) {
-            ctx.Mismatch("object", v);
+            ctx.Mismatch("object", v.GetKind());
             return false;
         }
         for (const auto& member : v.Members()) {
@@ -486,9 +495,9 @@ struct MergeResult {
     std::string Describe() const;
 };
 
-// Merges an already parsed document into the record (see the rules at the top).
-template <Record T>
-MergeResult MergeValue(const Value& document, T& record) {
+// Merges an already parsed document (a Value or a Document::Ref) into the record (see the rules at the top).
+template <Record T, class V>
+MergeResult MergeValue(const V& document, T& record) {
     MergeResult result;
     if (!document.IsObject()) {
         result.parseError =
@@ -502,16 +511,16 @@ MergeResult MergeValue(const Value& document, T& record) {
     return result;
 }
 
-// Parses the text and merges it into the record.
+// Parses the text and merges it into the record. The document is only read once, so it is parsed flat.
 template <Record T>
 MergeResult Merge(std::string_view text, T& record) {
-    ParseResult parsed = Parse(text);
+    DocumentResult parsed = ParseDocument(text);
     if (!parsed) {
         MergeResult result;
         result.parseError = std::move(parsed.error);
         return result;
     }
-    return MergeValue(parsed.value, record);
+    return MergeValue(parsed.document.Root(), record);
 }
 
 }  // namespace engine::json
