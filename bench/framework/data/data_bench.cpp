@@ -4,8 +4,8 @@
 // folder, then per record links the old file as its backup (link, rename) and renames the temporary into
 // place, and fsyncs the folder again; the floor does exactly these system calls, with the journal text a
 // real Save() wrote, and nothing else (no serializing, no digests, no bookkeeping).
-// Target: Save() at most 1.5x the floor, printed after the table. BM_SaveVersusFloor also runs both in
-// turn in every iteration, so that the disk's drift falls on both alike. Run on the real disk: the
+// Target: Save() at most 1.5x the floor in wall time, printed after the table. BM_SaveVersusFloor also runs
+// both in turn in every iteration, so that the disk's drift falls on both alike. Run on the real disk: the
 // folders are made next to the program.
 #include <fw/data/data_container.h>
 
@@ -72,11 +72,15 @@ void BM_SaveEightRecords(benchmark::State& state) {
     fw::data::DataContainer container(folder);
     RegisterAll(container, std::make_integer_sequence<int, 8>{});
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(container.Save());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_SaveEightRecords)->Unit(benchmark::kMicrosecond);
+// Wall time: a save mostly waits on the disk, which CPU time does not see.
+BENCHMARK(BM_SaveEightRecords)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The journal text Save() writes for the eight records, read back from a scratch folder.
 std::string JournalText() {
@@ -159,10 +163,13 @@ class Floor {
 void BM_FloorEightFilesSaveSteps(benchmark::State& state) {
     Floor floor;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         floor.Run();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_FloorEightFilesSaveSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorEightFilesSaveSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SaveVersusFloor(benchmark::State& state) {
     const auto folder = Folder("bench-saves-ratio");
@@ -193,6 +200,6 @@ BENCHMARK(BM_SaveVersusFloor)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench_support::RunWithRatios(argc, argv,
-                                        {{"BM_SaveEightRecords", "BM_FloorEightFilesSaveSteps", 1.5}});
+    return bench_support::RunWithRatios(
+        argc, argv, {{"BM_SaveEightRecords/manual_time", "BM_FloorEightFilesSaveSteps/manual_time", 1.5}});
 }
