@@ -253,7 +253,9 @@ void CampaignShop::Tick() {
         engine::log::Info("Shop script: " + step + " -> " + result + "; " + CoinText() + "; heads " +
                           profile_->GetEquippedItemId(kHeadsSection) + ", rig " +
                           profile_->GetEquippedItemId(kRigSection));
-        scriptWait_ = 30;  // half a second between steps, so a rewarded ad can finish
+        if (step.rfind("wait", 0) != 0) {
+            scriptWait_ = 30;  // half a second between steps
+        }
     }
 }
 
@@ -289,6 +291,10 @@ std::string CampaignShop::RunStep(const std::string& step) {
     if (verb == "close") {
         Close();
         return "closed";
+    }
+    if (verb == "wait") {
+        scriptWait_ = std::max(1, std::atoi(arg.c_str()));
+        return "waiting " + std::to_string(scriptWait_) + " frames";
     }
     if (!IsOpen()) {
         return "the shop is closed";

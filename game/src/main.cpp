@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
                  "won level pays its reward; with --autoplay, one line per level");
     app.add_option("--shop-script", o.shopScript,
                    "With --campaign: a scripted shop session, steps separated by commas: open, close, "
-                   "section:ID, select:ID, buy:ID (coins, keys or a rewarded ad), page:N; one line per step");
+                   "section:ID, select:ID, buy:ID (coins, keys or a rewarded ad), page:N, wait:FRAMES; one line per step");
     app.add_option("--antialias", o.antialias,
                    "Anti-alias the window with this many samples per pixel (default 0: off; 4 costs about "
                    "two to three times the frame on software GL)")

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end checks of the campaign's shop: coins earned in levels buy a drill head (wallet down by its
 # price, the head owned and equipped, the next run shows it), a paint dearer than the wallet is refused
-# with a reason and changes nothing, and the next start restores what was equipped.
+# with a reason and changes nothing, the next start restores what was equipped, and a reward item is
+# unlocked by a rewarded ad from the stand-ins.
 set -euo pipefail
 drillrun="$1"
+standins="$2"
+assets="$3"
 dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
+pid=""
+cleanup() { [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
+trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 play() { "$drillrun" --campaign --headless --data-dir "$dir/data" "$@"; }
 
@@ -32,4 +37,19 @@ play --log-level info --frames 200 --shop-script "open" > "$dir/next.out" 2>&1 |
 grep -q "Shop script: open -> open; Coins $((coins - 120)) .*heads head_machine" "$dir/next.out" ||
     fail "not restored: $(grep 'Shop script' "$dir/next.out")"
 grep -q "Rig look: head MachineDrill" "$dir/next.out" || fail "the run does not show the head: $(grep 'Rig look' "$dir/next.out")"
+# A reward item: the rewarded ad plays from the mediation stand-in, then the head is owned and equipped.
+port=$((20000 + ($$ + 7) % 20000))
+cp -r "$assets" "$dir/assets"
+grep -rl "127.0.0.1:8787" "$dir/assets" | xargs sed -i "s/127.0.0.1:8787/127.0.0.1:$port/g"
+echo '{"ad_rewarded_enabled": true}' > "$dir/on.json"
+"$standins" --port "$port" --remote-values "$dir/on.json" > "$dir/standins.log" 2>&1 &
+pid=$!
+for _ in $(seq 50); do grep -q "remote configuration" "$dir/standins.log" 2>/dev/null && break; sleep 0.1; done
+"$drillrun" --campaign --headless --log-level info --assets "$dir/assets" --data-dir "$dir/ads" --frames 1500 \
+    --shop-script "wait:180,open,buy:head_custom,wait:600,close" > "$dir/ads.out" 2>&1 || fail "the ad session exited $?"
+grep -q "Shop script: close -> closed; Coins 0 .*heads head_custom" "$dir/ads.out" ||
+    fail "the rewarded unlock: $(grep -i 'shop\|reward' "$dir/ads.out")"
+grep -q "Rig look: head CustomDrill" "$dir/ads.out" || fail "the rewarded head is not on the rig"
+grep -q '"head_custom"' "$dir/ads/Saves/UserInventory.sav" || fail "the rewarded head is not saved"
+grep -q '"reward"' "$dir/ads/Saves/UserInventory.sav" && fail "a \"reward\" currency appeared in the inventory"
 exit 0
