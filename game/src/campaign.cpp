@@ -8,6 +8,7 @@
 #include <fw/ads/ads_module.h>
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/game_events.h>
+#include <fw/quests/quest_module.h>
 #include <fw/remote/remote_module.h>
 #include <fw/screens/screens_module.h>
 
@@ -156,6 +157,10 @@ void CampaignRun::Initialize() {
         report.rewardItem = payment.itemId;
         report.rewardPaid = payment.amount;
         report.coinsAfter = profile_->GetCurrencyCount("coins");
+        if (questEvents_ != nullptr && payment.itemId == "coins" && payment.amount > 0) {
+            questEvents_->LogEventWithValue(QuestEvents::CoinsEarned,
+                                            static_cast<std::int32_t>(payment.amount));
+        }
         journal_->Report(report);
     });
 }
@@ -265,6 +270,10 @@ void CampaignRun::OnRunWon() {
     pending_.level = progress_->LevelForView();
     pending_.levelId = progress_->LevelId();
     pending_.stages = progress_->TotalStagesCount();
+    // Before the save, so the quest progress is saved with the win.
+    if (questEvents_ != nullptr) {
+        questEvents_->LogEvent(QuestEvents::LevelWon);
+    }
     // The win is saved with its reward pending: a stop before the victory window's press pays it once at
     // the next start; the press pays it and moves on in one step (VictoryWindowModel).
     data_->Save();
@@ -331,8 +340,8 @@ engine::Task<void> CampaignRun::RestoreLevel() {
 engine::di::Module MakeCampaignModule() {
     engine::di::Module module;
     module.name = "campaign";
-    module.after = {"data",      "profile", "levels",
-                    "analytics", "ads",     "screens"};  // analytics binds the tracked wallet
+    module.after = {"data", "profile", "levels", "analytics",
+                    "ads",  "screens", "quests"};  // analytics binds the tracked wallet
     module.assets = {engine::di::AssetUse::Of<CampaignLevelContainer>(kCampaignLevelsAsset)};
     module.installProject = [](engine::di::Container& c) {
         c.Bind<CampaignJournal>().AsSingle();
@@ -368,6 +377,8 @@ fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::Co
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));
     composition.modules.push_back(fw::screens::MakeModule("Game", false));
+    // Daily missions and achievements: the two windows open from buttons over the run.
+    composition.modules.push_back(fw::quests::MakeModule("Game"));
     composition.modules.push_back(MakeCampaignModule());
     composition.modules.push_back(fw::shop::MakeModule(kCampaignShopAsset));
     composition.modules.push_back(MakeCampaignShopModule(std::move(shopScript)));

@@ -22,6 +22,7 @@
 #include <fw/data/data_container.h>
 #include <fw/levels/flow/level_flow.h>
 #include <fw/profile/user_profile_model.h>
+#include <fw/quests/quests.h>
 #include <fw/screens/end_windows.h>
 
 #include <engine/di/module.h>
@@ -126,11 +127,17 @@ class CampaignJournal {
     engine::Signal<const CampaignLevelReport&> levelPlayed_;
 };
 
+// The game's quest events, beyond the framework's own (their numbers are what the quest assets name).
+namespace QuestEvents {
+inline constexpr fw::quests::EventType LevelWon = static_cast<fw::quests::EventType>(100);
+inline constexpr fw::quests::EventType CoinsEarned = static_cast<fw::quests::EventType>(101);
+}  // namespace QuestEvents
+
 // Plays the levels through the run: a run's start starts the level; a won run wins it and opens the
 // victory window, whose press pays the reward and loads the next level together, then one save; a run
 // that outlasts its level's time limit fails the level and opens the restart window (restart, or
 // continue after a rewarded ad, once per attempt). Shows the level, the stage and the time left over
-// the run.
+// the run. A win and its coins are reported as quest events when the quests module is there.
 class CampaignRun final : public engine::di::IInitializable,
                           public engine::di::ITickable,
                           private fw::screens::IEndWindowsNavigation,
@@ -141,12 +148,12 @@ class CampaignRun final : public engine::di::IInitializable,
         engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::analytics::TrackedUserProfileModel&,
                          fw::data::DataContainer&, fw::levels::ILevelProgressSaveable&, CampaignJournal&,
                          fw::screens::VictoryWindowModel&, fw::screens::RestartWindowModel&,
-                         fw::screens::IRewardedAds&>;
+                         fw::screens::IRewardedAds&, fw::quests::IEventsLogger*>;
     CampaignRun(GameSceneStates& states, CampaignLevelController& controller,
                 fw::analytics::TrackedUserProfileModel& profile, fw::data::DataContainer& data,
                 fw::levels::ILevelProgressSaveable& progress, CampaignJournal& journal,
                 fw::screens::VictoryWindowModel& victoryModel, fw::screens::RestartWindowModel& restartModel,
-                fw::screens::IRewardedAds& ads)
+                fw::screens::IRewardedAds& ads, fw::quests::IEventsLogger* questEvents = nullptr)
         : states_(&states),
           controller_(&controller),
           profile_(&profile),
@@ -155,7 +162,8 @@ class CampaignRun final : public engine::di::IInitializable,
           journal_(&journal),
           victoryModel_(&victoryModel),
           restartModel_(&restartModel),
-          ads_(&ads) {}
+          ads_(&ads),
+          questEvents_(questEvents) {}
     ~CampaignRun() override;
 
     void Initialize() override;
@@ -190,6 +198,7 @@ class CampaignRun final : public engine::di::IInitializable,
     fw::screens::VictoryWindowModel* victoryModel_;
     fw::screens::RestartWindowModel* restartModel_;
     fw::screens::IRewardedAds* ads_;
+    fw::quests::IEventsLogger* questEvents_;
     engine::WeakRef<engine::ui::Text> hud_;
     engine::WeakRef<fw::screens::VictoryWindowView> victoryView_;
     engine::WeakRef<fw::screens::RestartWindowView> restartView_;

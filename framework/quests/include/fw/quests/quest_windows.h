@@ -260,6 +260,7 @@ class ShowNotificationCommand final : public IQuestNotifications {
     void Show(const TaskData& task, std::int32_t stage, NotificationType type) override {
         ShowNotification(type, task, stage);
     }
+    QuestNotificationView* View() const { return _questNotificationView.Get(); }
     std::size_t Queued() const { return _notificationQueue.size(); }
     bool IsPlaying() const { return _isPlayable; }
 

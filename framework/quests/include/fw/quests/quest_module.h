@@ -1,0 +1,89 @@
+#pragma once
+// The quest module: the configuration assets "quests/DailyQuestsConfig" and "quests/AchievementsConfig",
+// the saved records (registered once, with the project), the models, and in one scene a QuestRoot that
+// shows the two windows and the notifications and runs the daily service.
+//
+// Project bindings: DailyQuestsConfig, AchievementsConfig, QuestServices (every model object, one set per
+// run) and IEventsLogger (the game's one entry point for quest events).
+
+#include <fw/quests/quest_windows.h>
+
+#include <engine/core/application.h>
+#include <engine/di/module.h>
+#include <engine/di/scene_context.h>
+
+#include <memory>
+#include <string>
+
+namespace fw::quests {
+
+inline constexpr const char* kDailyQuestsAsset = "quests/DailyQuestsConfig";
+inline constexpr const char* kAchievementsAsset = "quests/AchievementsConfig";
+
+// The quest models of one run, wired to one another.
+class QuestServices {
+  public:
+    using Inject = engine::di::Ctor<data::DataContainer&, profile::BaseUserProfileModel&, engine::Application&,
+                                    const DailyQuestsConfig&, const AchievementsConfig&>;
+    QuestServices(data::DataContainer& data, profile::BaseUserProfileModel& profile, engine::Application& app,
+                  const DailyQuestsConfig& daily, const AchievementsConfig& achievements);
+
+    data::DataContainer& data;
+    const DailyQuestsConfig& daily;
+    const AchievementsConfig& achievements;
+    ApplicationQuestClock clock;
+    ShowNotificationCommand notifications;
+    GoldCurrencyMapper gold;
+    KeysCurrencyMapper keys;
+    CurrencyMappersContainer mappers;
+    CurrencyContentMapper content;
+    DailyQuestsDataProvider dailyProvider;
+    AchievementDataProvider achievementProvider;
+    DailyQuestProgressCounter dailyCounter;
+    AchievementProgressCounter achievementCounter;
+    EventsLogger events;
+    ClaimDailyQuestRewardCommand dailyClaim;
+    ClaimExtraRewardCommand extraClaim;
+    ClaimAchievementRewardCommand achievementClaim;
+};
+
+// The quest screens of a scene: a canvas with the daily window, the achievements window and the
+// notification view, two buttons that open the windows, and the daily service ticking with the frame.
+class QuestRoot final : public engine::Component, public engine::di::Injectable<QuestRoot> {
+  public:
+    static constexpr int kCanvasSortingOrder = 400;
+
+    void Construct(QuestServices& services);
+    using InjectMethods = engine::di::Methods<&QuestRoot::Construct>;
+
+    void ShowDailyQuests();
+    void ShowAchievements();
+
+    DailyQuestWindow* DailyWindow() const { return daily_.Get(); }
+    AchievementsWindow* Achievements() const { return achievements_.Get(); }
+    QuestNotificationView* Notification() const { return view_.Get(); }
+    engine::ui::Button* DailyButton() const { return dailyButton_.Get(); }
+    engine::ui::Button* AchievementsButton() const { return achievementsButton_.Get(); }
+
+  protected:
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    QuestServices* services_ = nullptr;
+    engine::WeakRef<DailyQuestWindow> daily_;
+    engine::WeakRef<AchievementsWindow> achievements_;
+    engine::WeakRef<QuestNotificationView> view_;
+    engine::WeakRef<engine::ui::Button> dailyButton_, achievementsButton_;
+    engine::Signal<> tick_;
+    std::unique_ptr<DailyQuestService> dailyService_;
+    std::unique_ptr<AchievementsService> achievementsService_;
+    std::vector<engine::ScopedConnection> clicks_;
+};
+
+QuestRoot& AddQuestRoot(engine::Scene& scene);
+
+// `scene`: the scene that gets the QuestRoot when it loads (empty: none).
+engine::di::Module MakeModule(std::string scene = "Game");
+
+}  // namespace fw::quests
