@@ -64,10 +64,11 @@ void QuestRoot::Construct(QuestServices& services) {
     canvas.SetOverrideSorting(true);
     canvas.SetReferenceResolution({1080, 1920}, 0.5f);
     engine::Transform& root = canvasObject.transform();
-    // The buttons first, so an open window covers them.
-    dailyButton_ = &OpenButton(root, "DailyQuestsButton", "Missions", 300, engine::Color(0.30f, 0.70f, 0.36f, 0.95f));
+    // The buttons first, so an open window covers them; above the notification strip at the bottom.
+    dailyButton_ =
+        &OpenButton(root, "DailyQuestsButton", "Missions", 520, engine::Color(0.30f, 0.70f, 0.36f, 0.95f));
     achievementsButton_ =
-        &OpenButton(root, "AchievementsButton", "Awards", 180, engine::Color(0.86f, 0.62f, 0.12f, 0.95f));
+        &OpenButton(root, "AchievementsButton", "Awards", 400, engine::Color(0.86f, 0.62f, 0.12f, 0.95f));
     DailyQuestWindow& daily = BuildDailyQuestWindow(root);
     AchievementsWindow& achievements = BuildAchievementsWindow(root);
     QuestNotificationView& view = BuildQuestNotificationView(root);
@@ -80,8 +81,8 @@ void QuestRoot::Construct(QuestServices& services) {
 
     // A new seed each start, so two players (or two periods) do not draw the same set.
     const auto seed = static_cast<std::uint32_t>(services.clock.NowUnixSeconds());
-    dailyService_ = std::make_unique<DailyQuestService>(services.daily, tick_, daily, services.data, services.clock,
-                                                        seed);
+    dailyService_ = std::make_unique<DailyQuestService>(services.daily, tick_, daily, services.data,
+                                                        services.clock, seed);
     achievementsService_ = std::make_unique<AchievementsService>(services.achievements, achievements);
     dailyService_->Initialize();
     achievementsService_->Initialize();
@@ -129,16 +130,19 @@ engine::di::Module MakeModule(std::string scene) {
                      engine::di::AssetUse::Of<AchievementsConfig>(kAchievementsAsset)};
     module.installProject = [](engine::di::Container& c) {
         auto& assets = c.Resolve<engine::json::ConfigAssets>();
-        c.Bind<DailyQuestsConfig>().FromInstance(
-            std::const_pointer_cast<DailyQuestsConfig>(assets.GetShared<DailyQuestsConfig>(kDailyQuestsAsset)));
-        c.Bind<AchievementsConfig>().FromInstance(
-            std::const_pointer_cast<AchievementsConfig>(assets.GetShared<AchievementsConfig>(kAchievementsAsset)));
+        c.Bind<DailyQuestsConfig>().FromInstance(std::const_pointer_cast<DailyQuestsConfig>(
+            assets.GetShared<DailyQuestsConfig>(kDailyQuestsAsset)));
+        c.Bind<AchievementsConfig>().FromInstance(std::const_pointer_cast<AchievementsConfig>(
+            assets.GetShared<AchievementsConfig>(kAchievementsAsset)));
         // The records belong to the project: registered here once, never by a scene that may load twice.
-        c.Resolve<data::DataContainer>().RegisterSaveable<DailyQuestData>().RegisterSaveable<AchievementsData>();
+        c.Resolve<data::DataContainer>()
+            .RegisterSaveable<DailyQuestData>()
+            .RegisterSaveable<AchievementsData>();
         c.Bind<QuestServices>().AsSingle();
         c.Bind<IEventsLogger>().AsSingle().FromMethod([](engine::di::Container& container) {
             // Owned by QuestServices, in this same container.
-            return std::shared_ptr<IEventsLogger>(std::shared_ptr<void>(), &container.Resolve<QuestServices>().events);
+            return std::shared_ptr<IEventsLogger>(std::shared_ptr<void>(),
+                                                  &container.Resolve<QuestServices>().events);
         });
     };
     if (!scene.empty()) {

@@ -68,7 +68,8 @@ TEST_F(QuestModuleTest, TheGameSceneGetsTheWindowsAndTheRecordsSurviveASecondLoa
     world.Step(2);
     auto& project = root->Context().Project();
     auto& data = project.Resolve<fw::data::DataContainer>();
-    EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 3u) << "two from the first category, one more";
+    EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 3u)
+        << "two from the first category, one more";
 
     Press(Root()->DailyButton());
     ASSERT_TRUE(Root()->DailyWindow()->IsShown());

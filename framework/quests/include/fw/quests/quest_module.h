@@ -23,8 +23,9 @@ inline constexpr const char* kAchievementsAsset = "quests/AchievementsConfig";
 // The quest models of one run, wired to one another.
 class QuestServices {
   public:
-    using Inject = engine::di::Ctor<data::DataContainer&, profile::BaseUserProfileModel&, engine::Application&,
-                                    const DailyQuestsConfig&, const AchievementsConfig&>;
+    using Inject =
+        engine::di::Ctor<data::DataContainer&, profile::BaseUserProfileModel&, engine::Application&,
+                         const DailyQuestsConfig&, const AchievementsConfig&>;
     QuestServices(data::DataContainer& data, profile::BaseUserProfileModel& profile, engine::Application& app,
                   const DailyQuestsConfig& daily, const AchievementsConfig& achievements);
 
