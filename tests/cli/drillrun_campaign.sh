@@ -25,6 +25,9 @@ grep -q '"current_level": 6,' "$dir/a/Saves/LevelProgressData.sav" || fail "the 
 # The next start goes on from level 7.
 play "$dir/a" --autoplay 1 --seed 4 > "$dir/next.out" || fail "the next start exited $?"
 grep -q '^level 7: ' "$dir/next.out" || fail "the next start did not go on: $(cat "$dir/next.out")"
+# The quests count every win and keep the count over the restart.
+tr -d ' \n' < "$dir/a/Saves/AchievementsData.sav" | grep -q '"100":{[^}]*"Value":7,' ||
+    fail "the won-levels achievement did not count 7 wins over two starts"
 
 # Stopped in the middle of a level: the saves agree (level 2 reached, its reward not yet paid).
 play "$dir/c" --autoplay 3 --seed 3 --frames 2600 > "$dir/c.out" || fail "the stopped campaign exited $?"
