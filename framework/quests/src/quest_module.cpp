@@ -64,7 +64,7 @@ void QuestRoot::Construct(QuestServices& services) {
     canvas.SetOverrideSorting(true);
     canvas.SetReferenceResolution({1080, 1920}, 0.5f);
     engine::Transform& root = canvasObject.transform();
-    // The buttons first, so an open window covers them; above the notification strip at the bottom.
+    // The buttons first, so an open window covers them.
     dailyButton_ =
         &OpenButton(root, "DailyQuestsButton", "Missions", 520, engine::Color(0.30f, 0.70f, 0.36f, 0.95f));
     achievementsButton_ =

@@ -126,19 +126,23 @@ QuestNotificationView& BuildQuestNotificationView(engine::Transform& parent) {
     engine::GameObject& owner = engine::ui::CreateUiObject("QuestNotification", parent, {0, 0}, {1, 1});
     auto& view = owner.AddComponent<QuestNotificationView>();
     engine::GameObject& root =
-        engine::ui::CreateUiObject("Root", owner.transform(), {0.5f, 0}, {0.5f, 0}, {900, 200});
-    // Near the bottom edge, so it never covers a window's title or the HUD's counters.
+        engine::ui::CreateUiObject("Root", owner.transform(), {0.5f, 1}, {0.5f, 1}, {900, 200});
+    // Under the HUD's top bars, over the rock: never over the controls the player is holding.
     auto& rect = static_cast<engine::ui::RectTransform&>(root.transform());
-    rect.SetPivot({0.5f, 0});
-    rect.SetAnchoredPosition({0, 160});
+    rect.SetPivot({0.5f, 1});
+    rect.SetAnchoredPosition({0, -280});
     auto& background = root.AddComponent<engine::ui::Image>("builtin/rounded");
     background.SetColor(Color(0.16f, 0.20f, 0.30f, 0.95f));
     background.SetType(engine::ui::ImageType::Sliced);
+    // It only informs: a touch goes through to whatever is under it.
+    background.SetRaycastTarget(false);
     auto icon = [&](const char* name, Color color) -> engine::GameObject& {
         engine::GameObject& o =
             engine::ui::CreateUiObject(name, root.transform(), {0, 0.5f}, {0, 0.5f}, {130, 130});
         static_cast<engine::ui::RectTransform&>(o.transform()).SetAnchoredPosition({100, 0});
-        o.AddComponent<engine::ui::Image>("builtin/round").SetColor(color);
+        auto& image = o.AddComponent<engine::ui::Image>("builtin/round");
+        image.SetColor(color);
+        image.SetRaycastTarget(false);
         return o;
     };
     view._dailyIcon = &icon("DailyIcon", Color(0.30f, 0.75f, 0.35f, 1));

@@ -173,6 +173,29 @@ void FitColumn(RectTransform& content, std::size_t count) {
     content.SetSizeDelta({size.x, static_cast<float>(count) * (kItemHeight + kItemGap)});
 }
 
+// The toolkit has no mask: an item not wholly inside the viewport is hidden, so a scrolled list never draws
+// over the window's title or outside its panel.
+template <class T>
+void ClipToViewport(const engine::WeakRef<engine::ui::ScrollRect>& rect, const ItemPool<T>& pool) {
+    engine::ui::ScrollRect* scroll = rect.Get();
+    RectTransform* viewport = scroll != nullptr ? scroll->Viewport() : nullptr;
+    if (viewport == nullptr) {
+        return;
+    }
+    const engine::Rect view = viewport->ScreenRect();
+    for (const auto& ref : pool.Active()) {
+        T* item = ref.Get();
+        if (item == nullptr) {
+            continue;
+        }
+        const engine::Rect r = static_cast<const RectTransform&>(item->transform()).ScreenRect();
+        const bool inside = r.y >= view.y - 0.5f && r.YMax() <= view.YMax() + 0.5f;
+        if (item->gameObject().ActiveSelf() != inside) {
+            item->gameObject().SetActive(inside);
+        }
+    }
+}
+
 DailyQuestItem& MakeDailyItem(Transform& parent) {
     GameObject& root = Place(parent, "DailyItem", 0, 0, 900, kItemHeight);
     Slice(root.AddComponent<engine::ui::Image>("builtin/rounded")).SetColor(Color::White());
@@ -559,6 +582,12 @@ void DailyQuestWindow::Update() {
     }
 }
 
+void DailyQuestWindow::LateUpdate() {
+    if (_isOpened) {
+        ClipToViewport(_tasksRect, pool_);
+    }
+}
+
 // ---- achievements
 // ----------------------------------------------------------------------------------------------
 
@@ -674,6 +703,12 @@ void AchievementsWindow::ShowWithData(const std::vector<TaskData>& tasks) {
             content->SetAnchoredPosition(
                 app::EngineExtensions::FitIntoView(*_achievementsRect.Get(), first->transform()));
         }
+    }
+}
+
+void AchievementsWindow::LateUpdate() {
+    if (IsShown()) {
+        ClipToViewport(_achievementsRect, pool_);
     }
 }
 

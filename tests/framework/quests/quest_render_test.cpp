@@ -63,9 +63,11 @@ TEST_F(QuestPicture, TheDailyWindowShowsAClaimableTaskInGreenAndTheOthersGreyedO
 }
 
 TEST_F(QuestPicture, TheAchievementsWindowAndANotificationOverIt) {
+    // The win's notification has played out before the window opens.
     events->LogEventWithValue(kWin, 1);
+    world.Step(static_cast<int>(QuestNotificationView::kDefaultSeconds * 60) + 10);
+    ASSERT_FALSE(notifications.IsPlaying());
     AchievementsService(achievements, *achievementsWindow).ShowWindow();
-    notifications.ShowNotification(NotificationType::Achievement, achievements.TasksData[1], 0);
     if (!Render("quest_achievements.png")) {
         GTEST_SKIP() << "no GL context";
     }
@@ -73,7 +75,10 @@ TEST_F(QuestPicture, TheAchievementsWindowAndANotificationOverIt) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_GT(Share(*items[1]->_claimButton.Get(), Green), 0.5f);
     EXPECT_GT(Share(items[2]->_disabledClaimButton.Get()->transform(), Grey), 0.5f);
-    EXPECT_GT(Share(view->_achievementIcon.Get()->transform(), Gold), 0.5f);
+
+    notifications.ShowNotification(NotificationType::DailyQuest, daily.Categories[0].Items[1].TaskData, 0);
+    ASSERT_TRUE(Render("quest_notification.png"));
+    EXPECT_GT(Share(view->_dailyIcon.Get()->transform(), Green), 0.5f);
     EXPECT_GT(Share(*view->_header.Get(), Gold), 0.02f) << "the gold header text";
 }
 

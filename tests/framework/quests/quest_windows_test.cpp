@@ -160,6 +160,9 @@ TEST_F(QuestWindowsTest, TheAchievementsWindowScrollsToTheFirstClaimableOrTheTop
     EXPECT_FLOAT_EQ(content->AnchoredPosition().y, items[1]->transform().LocalPosition().y * -1.0f)
         << "the second item at the top of the view";
     EXPECT_GT(content->AnchoredPosition().y, 0.0f);
+    world.Step(1);
+    EXPECT_FALSE(items[0]->gameObject().ActiveSelf()) << "scrolled above the view: not drawn over the title";
+    EXPECT_TRUE(items[1]->gameObject().ActiveSelf());
     items = achievementsWindow->Items();
     ASSERT_TRUE(Shown(items[1]->_claimButton));
     const double before = Coins();
@@ -195,6 +198,11 @@ TEST_F(QuestWindowsTest, NotificationsPlayOncePerIdAndTypeInRequestOrder) {
               (std::vector<std::string>{"ACHIEVEMENT UNLOCKED Drill 10 m", "MISSION UNLOCKED Drill 10 m",
                                         "MISSION UNLOCKED Drill 30 m"}));
     EXPECT_FALSE(Shown(view->Root));
+    for (engine::ui::Graphic* graphic :
+         view->Root.Get()->GetComponentsInChildren<engine::ui::Graphic>(true)) {
+        EXPECT_FALSE(graphic->RaycastTarget())
+            << graphic->gameObject().Name() << " would take the player's touch";
+    }
 }
 
 TEST_F(QuestWindowsTest, TheQueueNeverStallsOnAMissingClipOrAViewThatWentAway) {

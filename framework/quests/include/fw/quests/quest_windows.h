@@ -152,6 +152,7 @@ class DailyQuestWindow final : public BaseWindow, public IDailyQuestWindow {
 
   protected:
     void Update() override;
+    void LateUpdate() override;
 
   private:
     void Draw(const DailyQuestWindowData& data);
@@ -206,6 +207,9 @@ class AchievementsWindow final : public BaseWindow, public IAchievementsWindow {
     const ItemPool<AchievementItem>& Pool() const { return pool_; }
     // Index of the item the window opened scrolled to, -1 for the top.
     int ScrolledTo() const { return scrolledTo_; }
+
+  protected:
+    void LateUpdate() override;
 
   private:
     IClaimCommand* claim_ = nullptr;
