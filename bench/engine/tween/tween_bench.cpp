@@ -1,12 +1,15 @@
 // Frame cost of the tween manager: one Update over many running float tweens, beside its floor (the same
 // eases over the same values in a plain loop); the ratio is printed after the table (target: at most 2x,
-// and the cost per tween the same from 1,000 to 100,000 tweens).
+// and the cost per tween the same from 1,000 to 100,000 tweens); and object tweens over a real scene's
+// transforms beside the same writes in a plain loop.
 #include <bench_support/ratios.h>
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "engine/core/transform.h"
 #include "engine/tween/tween.h"
+#include "platform/headless/test_world.h"
 
 namespace {
 
@@ -53,6 +56,53 @@ void BM_FloorPlainEaseLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorPlainEaseLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// Object tweens: LocalMove over N transforms of a real scene, each checked for life every frame as the
+// manager does, beside the same eases written through SetLocalPosition in a plain loop.
+struct ObjectWorld {
+    platform::headless::TestWorld world;
+    std::vector<engine::Transform*> parts;
+    explicit ObjectWorld(std::size_t count) {
+        world.RegisterScene("S", [](engine::Scene&) {});
+        engine::Scene* scene = world.LoadScene("S");
+        parts.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            parts.push_back(&scene->CreateGameObject("Part").transform());
+        }
+    }
+};
+
+void BM_UpdateRunningObjectTweens(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    ObjectWorld objects(count);
+    engine::TweenManager tweens;
+    tweens.Reserve(count);
+    for (engine::Transform* part : objects.parts) {
+        tweens.LocalMove(*part, {1, 2, 3}, 1e9f).SetEase(engine::Ease::InOutCubic);
+    }
+    for (auto _ : state) {
+        tweens.Update(0.016f);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateRunningObjectTweens)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorPlainObjectEaseLoop(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    ObjectWorld objects(count);
+    std::vector<PlainTween> tweens(count, PlainTween{0.0f, 1.0f, 0.0f, 1e9f, engine::Ease::InOutCubic});
+    const engine::Vector3 to{1, 2, 3};
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) {
+            PlainTween& t = tweens[i];
+            t.elapsed += 0.016f;
+            const float k = engine::EaseValue(t.ease, t.elapsed / t.duration);
+            objects.parts[i]->SetLocalPosition(to * k);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FloorPlainObjectEaseLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // Create a short tween and let it run out, as UI code does every few frames.
 void BM_CreateAndFinishTweens(benchmark::State& state) {
     engine::TweenManager tweens;
@@ -79,5 +129,7 @@ int main(int argc, char** argv) {
          {"BM_UpdateRunningFloatTweens/10000", "BM_FloorPlainEaseLoop/10000", 2.0},
          {"BM_UpdateRunningFloatTweens/100000", "BM_FloorPlainEaseLoop/100000", 2.0},
          // Growth per tween from 1,000 to 100,000 (1 is linear).
-         {"BM_UpdateRunningFloatTweens/100000", "BM_UpdateRunningFloatTweens/1000", 1.5, 100.0}});
+         {"BM_UpdateRunningFloatTweens/100000", "BM_UpdateRunningFloatTweens/1000", 1.5, 100.0},
+         {"BM_UpdateRunningObjectTweens/1000", "BM_FloorPlainObjectEaseLoop/1000", 2.0},
+         {"BM_UpdateRunningObjectTweens/100000", "BM_FloorPlainObjectEaseLoop/100000", 2.0}});
 }

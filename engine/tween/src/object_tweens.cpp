@@ -1,11 +1,14 @@
-// Tweens over scene and UI objects: each holds a WeakRef to its object, so a destroyed object stops the
-// tween silently instead of being written through a dangling pointer.
+// Tweens over scene and UI objects: each keeps its object and the object's id in its record's slot, so a
+// destroyed object stops the tween silently instead of being written through a dangling pointer. No
+// std::function: the getter and setter are plain functions made from captureless lambdas.
 #include <engine/core/object.h>
 #include <engine/core/player.h>
 #include <engine/core/transform.h>
 #include <engine/ui/canvas.h>
 #include <engine/ui/graphic.h>
 #include <engine/ui/rect_transform.h>
+
+#include <cstring>
 
 #include "engine/tween/tween.h"
 
@@ -15,11 +18,6 @@ namespace {
 
 using detail::Pack;
 
-template <typename T>
-TweenManager::AliveCheck AliveOf(const WeakRef<T>& ref) {
-    return [ref] { return !ref.Expired(); };
-}
-
 // Moving a UI object through the Transform API is invisible to the UI system's caches; tell it.
 void Touched(Transform& t) {
     if (ui::AsRect(t) != nullptr) {
@@ -27,28 +25,25 @@ void Touched(Transform& t) {
     }
 }
 
-template <typename T, typename Get, typename Set, typename V>
-TweenHandle ObjectTween(TweenManager& tweens, T& target, Get get, Set set, V to, float duration) {
-    WeakRef<T> ref(target);
-    auto getter = [ref, get]() {
-        T* t = ref.Get();
-        return t != nullptr ? Pack(get(*t)) : TweenValue{};
-    };
-    using Setter = std::function<void(V)>;
-    Setter setter = [ref, set](V v) {
-        if (T* t = ref.Get()) {
-            set(*t, v);
-        }
-    };
-    return tweens.Start({}, getter, Pack(to), duration, TweenManager::Setter(std::move(setter)), AliveOf(ref),
-                        &target);
-}
-
 }  // namespace
+
+// Get and Set are captureless lambdas, so a default-constructed one is the function itself.
+template <typename T, typename Get, typename Set, typename V>
+TweenHandle TweenManager::ObjectTween(T& target, Get, Set, V to, float duration) {
+    static_assert(std::is_empty_v<Get> && std::is_empty_v<Set>, "object tween accessors capture nothing");
+    const auto set = [](const void* closure, const TweenValue& value) {
+        const detail::TweenObjectSlot* slot = nullptr;
+        std::memcpy(&slot, closure, sizeof(slot));
+        // The manager checked the slot's id just before this call (every frame, and before the end value).
+        Set{}(*static_cast<T*>(slot->object), detail::Unpack<V>(value));
+    };
+    const auto get = [](void* object) { return Pack(Get{}(*static_cast<T*>(object))); };
+    return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), +set, +get, &target);
+}
 
 TweenHandle TweenManager::Move(Transform& target, Vector3 to, float duration) {
     return ObjectTween(
-        *this, target, [](Transform& t) { return t.Position(); },
+        target, [](Transform& t) { return t.Position(); },
         [](Transform& t, Vector3 v) {
             t.SetPosition(v);
             Touched(t);
@@ -58,7 +53,7 @@ TweenHandle TweenManager::Move(Transform& target, Vector3 to, float duration) {
 
 TweenHandle TweenManager::LocalMove(Transform& target, Vector3 to, float duration) {
     return ObjectTween(
-        *this, target, [](Transform& t) { return t.LocalPosition(); },
+        target, [](Transform& t) { return t.LocalPosition(); },
         [](Transform& t, Vector3 v) {
             t.SetLocalPosition(v);
             Touched(t);
@@ -68,7 +63,7 @@ TweenHandle TweenManager::LocalMove(Transform& target, Vector3 to, float duratio
 
 TweenHandle TweenManager::Scale(Transform& target, Vector3 to, float duration) {
     return ObjectTween(
-        *this, target, [](Transform& t) { return t.LocalScale(); },
+        target, [](Transform& t) { return t.LocalScale(); },
         [](Transform& t, Vector3 v) {
             t.SetLocalScale(v);
             Touched(t);
@@ -78,7 +73,7 @@ TweenHandle TweenManager::Scale(Transform& target, Vector3 to, float duration) {
 
 TweenHandle TweenManager::LocalRotate(Transform& target, Vector3 toEuler, float duration) {
     return ObjectTween(
-        *this, target, [](Transform& t) { return t.LocalEulerAngles(); },
+        target, [](Transform& t) { return t.LocalEulerAngles(); },
         [](Transform& t, Vector3 v) {
             t.SetLocalEulerAngles(v);
             Touched(t);
@@ -88,13 +83,13 @@ TweenHandle TweenManager::LocalRotate(Transform& target, Vector3 toEuler, float 
 
 TweenHandle TweenManager::Fade(ui::CanvasGroup& target, float to, float duration) {
     return ObjectTween(
-        *this, target, [](ui::CanvasGroup& g) { return g.Alpha(); },
+        target, [](ui::CanvasGroup& g) { return g.Alpha(); },
         [](ui::CanvasGroup& g, float v) { g.SetAlpha(v); }, to, duration);
 }
 
 TweenHandle TweenManager::Fade(ui::Graphic& target, float to, float duration) {
     return ObjectTween(
-        *this, target, [](ui::Graphic& g) { return g.GetColor().a; },
+        target, [](ui::Graphic& g) { return g.GetColor().a; },
         [](ui::Graphic& g, float v) {
             Color c = g.GetColor();
             c.a = v;
@@ -105,25 +100,25 @@ TweenHandle TweenManager::Fade(ui::Graphic& target, float to, float duration) {
 
 TweenHandle TweenManager::ColorTo(ui::Graphic& target, Color to, float duration) {
     return ObjectTween(
-        *this, target, [](ui::Graphic& g) { return g.GetColor(); },
-        [](ui::Graphic& g, Color v) { g.SetColor(v); }, to, duration);
+        target, [](ui::Graphic& g) { return g.GetColor(); }, [](ui::Graphic& g, Color v) { g.SetColor(v); },
+        to, duration);
 }
 
 TweenHandle TweenManager::Size(ui::RectTransform& target, Vector2 to, float duration) {
     return ObjectTween(
-        *this, target, [](ui::RectTransform& r) { return r.SizeDelta(); },
+        target, [](ui::RectTransform& r) { return r.SizeDelta(); },
         [](ui::RectTransform& r, Vector2 v) { r.SetSizeDelta(v); }, to, duration);
 }
 
 TweenHandle TweenManager::AnchorPos(ui::RectTransform& target, Vector2 to, float duration) {
     return ObjectTween(
-        *this, target, [](ui::RectTransform& r) { return r.AnchoredPosition(); },
+        target, [](ui::RectTransform& r) { return r.AnchoredPosition(); },
         [](ui::RectTransform& r, Vector2 v) { r.SetAnchoredPosition(v); }, to, duration);
 }
 
 TweenHandle TweenManager::Fill(ui::Image& target, float to, float duration) {
     return ObjectTween(
-        *this, target, [](ui::Image& i) { return i.FillAmount(); },
+        target, [](ui::Image& i) { return i.FillAmount(); },
         [](ui::Image& i, float v) { i.SetFillAmount(v); }, to, duration);
 }
 

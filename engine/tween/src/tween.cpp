@@ -33,12 +33,13 @@ struct alignas(64) TweenHot {
 };
 static_assert(sizeof(TweenHot) == 64);
 
-constexpr std::uint8_t kStarted = 1, kUnscaled = 2, kHasAlive = 4, kHasGetter = 8;
+constexpr std::uint8_t kStarted = 1, kUnscaled = 2, kHasAlive = 4, kHasGetter = 8, kHasObject = 16;
 
 struct TweenCold {
     TweenManager::AliveCheck alive;
     std::function<TweenValue()> getter;
-    std::vector<CompletionSlot> callbacks;  // keeps its capacity when the record is reused
+    TweenObjectGetter objectGetter = nullptr;  // an object tween's start value, read from its slot
+    std::vector<CompletionSlot> callbacks;     // keeps its capacity when the record is reused
     const void* tag = nullptr;
     const void* target = nullptr;
     float delay = 0;
@@ -54,6 +55,7 @@ constexpr std::uint32_t kNoFree = 0xffffffffu;
 struct TweenChunk {
     TweenHot hot[kChunkSize];
     TweenManager::Setter setters[kChunkSize];
+    TweenObjectSlot objects[kChunkSize];
     TweenCold cold[kChunkSize];
 };
 
@@ -127,6 +129,17 @@ struct TweenPool {
     TweenManager::Setter& SetterAt(std::uint32_t index) {
         return chunks[index >> kChunkBits]->setters[index & (kChunkSize - 1)];
     }
+    TweenObjectSlot& ObjectAt(std::uint32_t index) {
+        return chunks[index >> kChunkBits]->objects[index & (kChunkSize - 1)];
+    }
+
+    // False once the tween's object is gone (its slot's id, or the alive check it was given).
+    bool Alive(const TweenHot& h, std::uint32_t index) {
+        if ((h.flags & kHasObject) != 0) {
+            return IsObjectAlive(ObjectAt(index).id);
+        }
+        return (h.flags & kHasAlive) == 0 || Cold(index).alive();
+    }
 
     bool Exists(std::uint32_t index, std::uint32_t generation) const {
         return index < size && Cold(index).generation == generation && Hot(index).state != TweenState::Free;
@@ -177,8 +190,10 @@ struct TweenPool {
         h.sink = TweenSink{};
         ++c.generation;
         SetterAt(index) = TweenManager::FloatSetter{};
+        ObjectAt(index) = TweenObjectSlot{};
         c.alive = nullptr;
         c.getter = nullptr;
+        c.objectGetter = nullptr;
         c.callbacks.clear();
         c.tag = nullptr;
         c.target = nullptr;
@@ -219,7 +234,7 @@ struct TweenPool {
         }
         h.state = TweenState::Completing;
         TweenCold& c = Cold(index);
-        if ((h.flags & kHasAlive) != 0 && !c.alive()) {
+        if (!Alive(h, index)) {
             h.state = TweenState::Dead;
             return;
         }
@@ -440,6 +455,23 @@ TweenHandle TweenManager::StartInline(TweenValue from, TweenValue to, float dura
     return TweenHandle(pool_, index, pool.Cold(index).generation);
 }
 
+TweenHandle TweenManager::StartObject(TweenValue to, float duration, void* object, ObjectId id,
+                                      void (*set)(const void* closure, const TweenValue& value),
+                                      detail::TweenObjectGetter get, const void* target) {
+    detail::TweenPool& pool = *pool_;
+    const std::uint32_t index = Begin(pool, {}, {}, to, duration, {}, target);
+    detail::TweenObjectSlot& slot = pool.ObjectAt(index);
+    slot = {object, id};
+    TweenHot& h = pool.Hot(index);
+    h.flags |= detail::kHasObject;
+    h.sink.call = set;
+    const detail::TweenObjectSlot* at = &slot;
+    static_assert(sizeof(at) <= detail::TweenSink::kClosureSize);
+    std::memcpy(h.sink.closure, &at, sizeof(at));
+    pool.Cold(index).objectGetter = get;
+    return TweenHandle(pool_, index, pool.Cold(index).generation);
+}
+
 TweenHandle TweenManager::Value(float from, float to, float duration, FloatSetter setter) {
     return Start(Pack(from), {}, Pack(to), duration, std::move(setter));
 }
@@ -486,7 +518,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
             continue;
         }
         // The record's index is read only off the common path (a callback may grow `active`).
-        if ((r.flags & detail::kHasAlive) != 0 && !pool.Cold(pool.active[i]).alive()) {
+        if ((r.flags & (detail::kHasAlive | detail::kHasObject)) != 0 && !pool.Alive(r, pool.active[i])) {
             pool.MarkDead(r);
             continue;
         }
@@ -501,7 +533,10 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         }
         if ((r.flags & detail::kStarted) == 0) {
             r.flags |= detail::kStarted;
-            if ((r.flags & detail::kHasGetter) != 0) {
+            if ((r.flags & detail::kHasObject) != 0) {
+                const std::uint32_t index = pool.active[i];
+                r.from = pool.Cold(index).objectGetter(pool.ObjectAt(index).object);
+            } else if ((r.flags & detail::kHasGetter) != 0) {
                 r.from = pool.Cold(pool.active[i]).getter();
                 if (r.state != TweenState::Active) {
                     continue;  // the getter killed its own tween

@@ -22,6 +22,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/core/object.h"
 #include "engine/math.h"
 #include "engine/signal.h"
 #include "engine/tween/ease.h"
@@ -54,6 +55,15 @@ struct TweenSink {
     void (*call)(const void* closure, const TweenValue& value) = nullptr;
     alignas(8) unsigned char closure[kClosureSize] = {};
 };
+
+// The object an object tween writes, kept beside its record: the sink's closure points here, and the
+// tween checks the id every frame (the object's memory is never touched once it is gone).
+struct TweenObjectSlot {
+    void* object = nullptr;
+    ObjectId id{};
+};
+static_assert(sizeof(TweenObjectSlot) == 16);
+using TweenObjectGetter = TweenValue (*)(void* object);
 
 // The typed values a tween animates, laid into TweenValue's four components and back.
 inline TweenValue Pack(float f) {
@@ -253,6 +263,13 @@ class TweenManager {
         }
     }
     TweenHandle StartInline(TweenValue from, TweenValue to, float duration, detail::TweenSink sink);
+    // An object tween with no std::function: the object in the record's slot, a sink call that writes it
+    // through the slot, and a getter function for the start value.
+    template <typename T, typename Get, typename Set, typename V>
+    TweenHandle ObjectTween(T& target, Get get, Set set, V to, float duration);
+    TweenHandle StartObject(TweenValue to, float duration, void* object, ObjectId id,
+                            void (*set)(const void* closure, const TweenValue& value),
+                            detail::TweenObjectGetter get, const void* target);
 
     std::shared_ptr<detail::TweenPool> pool_;
     Player* player_ = nullptr;
