@@ -64,7 +64,7 @@ class IDailyQuestWindow {
     virtual engine::Sink<> RefreshQuests() = 0;
 };
 
-enum class NotificationType : std::int32_t { DailyQuest = 0, Achievement = 1 };
+enum class NotificationType : std::int32_t { Achievement = 0, DailyQuest = 1 };
 
 class IQuestNotifications {
   public:
