@@ -138,6 +138,7 @@ CampaignRun::~CampaignRun() {
     // The controllers go first: they hold this object as their navigation.
     victory_.reset();
     restart_.reset();
+    noAds_.reset();
 }
 
 void CampaignRun::Initialize() {
@@ -180,6 +181,7 @@ void CampaignRun::BuildEndWindows() {
     fw::levels::IGameRestorable& restorable = *this;
     victory_.emplace(*victoryModel_, *ads_, navigation, victory);
     restart_.emplace(*restartModel_, *ads_, navigation, restartable, restorable, restart);
+    noAds_.emplace(fw::screens::BuildNoAdsWindow(canvasObject.transform()));
 }
 
 float CampaignRun::TimeLimit() const {
@@ -321,6 +323,7 @@ engine::Task<void> CampaignRun::ShowGameScreen() {
 
 engine::Task<void> CampaignRun::ShowNoAdsWindow() {
     engine::log::Info("Campaign: no rewarded ad to continue with");
+    noAds_->ShowWindow();
     return engine::CompletedTask();
 }
 

@@ -1,4 +1,7 @@
+#include <fw/screens/app_update.h>
 #include <fw/screens/end_windows.h>
+
+#include <engine/json/config_assets.h>
 #include <fw/screens/screens_module.h>
 
 namespace fw::screens {
@@ -7,7 +10,11 @@ engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
     engine::di::Module module;
     module.name = "screens";
     module.after = {"data", "profile", "levels", "analytics"};
+    module.assets = {engine::di::AssetUse::Of<AppVersionComparerSettings>(kAppVersionComparerSettingsAsset)};
     module.installProject = [bindInstantAds](engine::di::Container& c) {
+        auto& assets = c.Resolve<engine::json::ConfigAssets>();
+        c.Bind<AppVersionComparerSettings>().FromInstance(std::const_pointer_cast<AppVersionComparerSettings>(
+            assets.GetShared<AppVersionComparerSettings>(kAppVersionComparerSettingsAsset)));
         if (bindInstantAds) {
             c.Bind<IRewardedAds>().To<InstantRewardedAds>().AsSingle();
         }

@@ -23,6 +23,7 @@
 #include <fw/levels/flow/level_flow.h>
 #include <fw/profile/user_profile_model.h>
 #include <fw/quests/quests.h>
+#include <fw/screens/app_update.h>
 #include <fw/screens/end_windows.h>
 
 #include <engine/di/module.h>
@@ -199,6 +200,7 @@ class CampaignRun final : public engine::di::IInitializable,
     fw::screens::RestartWindowModel* restartModel_;
     fw::screens::IRewardedAds* ads_;
     fw::quests::IEventsLogger* questEvents_;
+    std::optional<fw::screens::NoAdsWindowController> noAds_;
     engine::WeakRef<engine::ui::Text> hud_;
     engine::WeakRef<fw::screens::VictoryWindowView> victoryView_;
     engine::WeakRef<fw::screens::RestartWindowView> restartView_;

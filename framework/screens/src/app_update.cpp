@@ -1,0 +1,179 @@
+#include <fw/screens/app_update.h>
+
+#include <engine/core/game_object.h>
+#include <engine/ui/graphic.h>
+#include <engine/ui/rect_transform.h>
+#include <engine/ui/ui_system.h>
+
+#include <charconv>
+
+namespace fw::screens {
+
+std::optional<AppVersion> ParseAppVersion(std::string_view text) {
+    AppVersion version;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (part.empty() || version.count == 4 || part.size() > 9) {
+            return std::nullopt;
+        }
+        long long value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error != std::errc() || end != part.data() + part.size() || value < 0) {
+            return std::nullopt;
+        }
+        version.parts[static_cast<std::size_t>(version.count++)] = value;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    if (version.count < 2) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+int CompareAppVersions(const AppVersion& a, const AppVersion& b) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        const bool hasA = static_cast<int>(i) < a.count;
+        const bool hasB = static_cast<int>(i) < b.count;
+        if (hasA != hasB) {
+            return hasA ? 1 : -1;
+        }
+        if (!hasA) {
+            return 0;
+        }
+        if (a.parts[i] != b.parts[i]) {
+            return a.parts[i] < b.parts[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+bool AppVersionComparerService::IsUpdateApp() const {
+    const std::optional<AppVersion> minimal = ParseAppVersion(minimalAppVersion_ ? minimalAppVersion_() : "");
+    const std::optional<AppVersion> installed = ParseAppVersion(installedVersion_);
+    return minimal.has_value() && installed.has_value() && CompareAppVersions(*minimal, *installed) > 0;
+}
+
+void AppUpdateWindowView::Bind() {
+    buttons_.clear();
+    if (engine::ui::Button* b = updateButton.Get()) {
+        buttons_.push_back(b->OnClick().Connect([this] { updateApplication_.Raise(); }));
+    }
+    if (engine::ui::Button* b = closeButton.Get()) {
+        buttons_.push_back(b->OnClick().Connect([this] { close_.Raise(); }));
+    }
+}
+
+AppUpdateWindowController::AppUpdateWindowController(AppUpdateWindowView& view,
+                                                     const AppVersionComparerSettings& settings,
+                                                     std::function<void(std::string_view)> openUrl)
+    : view_(&view), settings_(&settings), openUrl_(std::move(openUrl)) {
+    // The window stays after the store opened: the player may come back without updating.
+    connections_.push_back(view.UpdateApplication().Connect([this] {
+        if (openUrl_ && !settings_->GetStoreUrl().empty()) {
+            openUrl_(settings_->GetStoreUrl());
+        }
+    }));
+    connections_.push_back(view.Close().Connect([this] {
+        if (AppUpdateWindowView* v = view_.Get()) {
+            v->gameObject().SetActive(false);
+        }
+    }));
+}
+
+void AppUpdateWindowController::ShowWindow() {
+    if (AppUpdateWindowView* v = view_.Get()) {
+        v->gameObject().SetActive(true);
+    }
+}
+
+void NoAdsWindowView::OnPointerClick(engine::ui::PointerEventData&) {
+    close_.Raise();
+}
+
+NoAdsWindowController::NoAdsWindowController(NoAdsWindowView& view) : view_(&view) {
+    connection_ = view.Close().Connect([this] {
+        if (NoAdsWindowView* v = view_.Get()) {
+            v->Hide();
+        }
+    });
+}
+
+void NoAdsWindowController::ShowWindow() {
+    if (NoAdsWindowView* v = view_.Get()) {
+        v->gameObject().SetActive(true);
+    }
+}
+
+namespace {
+
+using engine::Color;
+
+engine::ui::Text& Caption(engine::Transform& parent, const std::string& name, const std::string& text,
+                          int size, engine::Vector2 min, engine::Vector2 max, Color color) {
+    auto& label = engine::ui::CreateUiObject(name, parent, min, max).AddComponent<engine::ui::Text>(text);
+    label.SetFontSize(size);
+    label.SetColor(color);
+    label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    label.SetRaycastTarget(false);
+    return label;
+}
+
+engine::ui::Image& Rounded(engine::GameObject& object, Color color) {
+    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
+    image.SetType(engine::ui::ImageType::Sliced);
+    image.SetColor(color);
+    return image;
+}
+
+engine::ui::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& caption,
+                               engine::Vector2 min, engine::Vector2 max, Color color) {
+    engine::GameObject& object = engine::ui::CreateUiObject(name, parent, min, max);
+    auto& image = Rounded(object, color);
+    auto& button = object.AddComponent<engine::ui::Button>();
+    button.SetTargetGraphic(&image);
+    Caption(object.transform(), "Label", caption, 52, {0, 0}, {1, 1}, Color::White());
+    return button;
+}
+
+engine::Transform& Card(engine::GameObject& root, engine::Vector2 min, engine::Vector2 max) {
+    engine::GameObject& card = engine::ui::CreateUiObject("Card", root.transform(), min, max);
+    Rounded(card, Color::FromBytes(250, 244, 228)).SetRaycastTarget(false);
+    return card.transform();
+}
+
+const Color kText = Color::FromBytes(60, 44, 30);
+
+}  // namespace
+
+AppUpdateWindowView& BuildAppUpdateWindow(engine::Transform& parent) {
+    engine::GameObject& root = engine::ui::CreateUiObject("AppUpdateWindow", parent, {0, 0}, {1, 1});
+    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
+    auto& view = root.AddComponent<AppUpdateWindowView>();
+    engine::Transform& card = Card(root, {0.08f, 0.33f}, {0.92f, 0.67f});
+    Caption(card, "Title", "UPDATE AVAILABLE", 66, {0.05f, 0.74f}, {0.95f, 0.94f}, kText);
+    Caption(card, "Body", "A new version of the game is out.", 44, {0.05f, 0.52f}, {0.95f, 0.7f}, kText);
+    view.updateButton = &MakeButton(card, "UpdateButton", "UPDATE", {0.12f, 0.26f}, {0.88f, 0.46f},
+                                    Color::FromBytes(70, 180, 90));
+    view.closeButton = &MakeButton(card, "CloseButton", "LATER", {0.25f, 0.05f}, {0.75f, 0.2f},
+                                   Color::FromBytes(150, 140, 130));
+    view.Bind();
+    root.SetActive(false);
+    return view;
+}
+
+NoAdsWindowView& BuildNoAdsWindow(engine::Transform& parent) {
+    engine::GameObject& root = engine::ui::CreateUiObject("NoAdsWindow", parent, {0, 0}, {1, 1});
+    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 120));
+    auto& view = root.AddComponent<NoAdsWindowView>();
+    engine::Transform& card = Card(root, {0.12f, 0.42f}, {0.88f, 0.58f});
+    Caption(card, "Text", "No video right now.\nTry again later.", 48, {0.05f, 0.1f}, {0.95f, 0.9f}, kText);
+    root.SetActive(false);
+    return view;
+}
+
+}  // namespace fw::screens
