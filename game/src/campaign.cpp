@@ -1,6 +1,6 @@
 #include <drill/campaign.h>
-#include <drill/campaign_shop.h>
 #include <drill/campaign_ads.h>
+#include <drill/campaign_shop.h>
 
 #include <drill/composition.h>
 #include <drill/scenery.h>
@@ -245,14 +245,14 @@ void CampaignRun::ShowHud() {
         canvas.SetSortingOrder(50);
         // Under the depth bar, on a backing so it reads over any rock.
         engine::GameObject& backing = engine::ui::CreateUiObject("LevelBacking", canvasObject.transform(),
-                                                                 {0.28f, 0.875f}, {0.72f, 0.91f});
+                                                                 {0.16f, 0.875f}, {0.84f, 0.91f});
         auto& shade = backing.AddComponent<engine::ui::Image>();
         shade.SetColor(engine::Color(0.08f, 0.07f, 0.1f, 0.6f));
         shade.SetRaycastTarget(false);
         engine::GameObject& label =
             engine::ui::CreateUiObject("Level", backing.transform(), {0.0f, 0.0f}, {1.0f, 1.0f});
         text = &label.AddComponent<engine::ui::Text>();
-        text->SetFontSize(40);
+        text->SetFontSize(38);
         text->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
         text->SetColor(engine::Color::White());
         text->SetRaycastTarget(false);
