@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string first;
     {
         engine::Prefs prefs(file);
-        first = prefs.ToJson();
         prefs.SetInt("fuzz.touched", 1);  // makes Save write even when nothing was restored
         prefs.DeleteKey("fuzz.touched");
+        // Taken after the touch: an input may hold that very key, which the touch removes.
+        first = prefs.ToJson();
         drill_fuzz::Check(bool(prefs.Save()), "loaded preferences can be saved");
     }
     engine::Prefs reloaded(file);
