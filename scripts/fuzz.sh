@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang (fuzz preset: AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each for a fixed time from its seed corpus under tests/fuzz/corpus. Bounded: DRILL_FUZZ_SECONDS
 # per target (default 20); DRILL_FUZZ_SECONDS=0 skips. A failing input is kept in build/fuzz/findings.
+# The mutations start from a fixed seed (DRILL_FUZZ_SEED, default 1), so a verdict can be replayed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${DRILL_FUZZ_SECONDS:-20}"
@@ -25,7 +26,7 @@ while read -r name corpus; do
     [[ -n "$name" ]] || continue
     # New inputs go to a scratch folder: the seeds in the tree stay as they are.
     mkdir -p "$work/$name"
-    if "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    if "build/fuzz/fuzz/$name" -seed="${DRILL_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
         -print_final_stats=1 -artifact_prefix="$findings/$name-" "$work/$name" "$corpus" < /dev/null > "$work/$name.log" 2>&1; then
         passed=$((passed + 1))
         echo "fuzz $name: passed, $(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$work/$name.log" | grep -oE '[0-9]+$') runs in ${seconds} s"
