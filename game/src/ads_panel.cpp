@@ -1,11 +1,6 @@
 #include <drill/ads_panel.h>
 
-#include <engine/log.h>
-
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <cstdio>
@@ -15,66 +10,27 @@ namespace drill {
 AdsPanel::AdsPanel(platform::desktop::DesktopBackend& backend, sdk::mediation::MediationSdk& sdk,
                    AdsDebugController& controller, bool debugPanel)
     : backend_(backend), sdk_(sdk), controller_(controller), debugPanel_(debugPanel) {
-    SDL_Window* window = backend_.Window().Sdl();
-    if (window == nullptr) {
-        return;  // off-screen: nothing to draw into or take input from
-    }
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the program
-    ImGui::StyleColorsDark();
-    ready_ = ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext()) &&
-             ImGui_ImplOpenGL3_Init(epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es");
-    if (!ready_) {
-        engine::log::Error("Ads panel: Dear ImGui could not start on this GL context; ads show without it");
-    }
     // The player closes a shown ad with its close button.
     sdk_.Settings().autoClose = false;
 }
 
-AdsPanel::~AdsPanel() {
-    if (ImGui::GetCurrentContext() != nullptr) {
-        if (ready_) {
-            ImGui_ImplOpenGL3_Shutdown();
-            ImGui_ImplSDL2_Shutdown();
-        }
-        ImGui::DestroyContext();
-    }
-}
-
-bool AdsPanel::HandleEvent(const SDL_Event& event) {
-    if (!ready_) {
-        return false;
-    }
+bool AdsPanel::TakeEvent(const SDL_Event& event) {
     if (debugPanel_ && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F4 &&
         event.key.repeat == 0) {
         open_ = !open_;
         return true;
     }
-    ImGui_ImplSDL2_ProcessEvent(&event);
-    const bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
-                         event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL ||
-                         event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP ||
-                         event.type == SDL_FINGERMOTION;
-    // A full-screen ad takes every pointer event; the panel takes those over itself.
-    return pointer && (sdk_.Showing() != nullptr || ImGui::GetIO().WantCaptureMouse);
+    return false;
 }
 
-void AdsPanel::Draw(int width, int height) {
-    if (!ready_) {
-        return;
-    }
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
-    // The frame is drawn at the screen's pixel size; the window may be scaled.
-    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-    ImGui::NewFrame();
+bool AdsPanel::CapturesPointer() const {
+    return sdk_.Showing() != nullptr;
+}
 
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    const float scale = h / 960.0f;
+void AdsPanel::Draw(const DebugFrame& frame) {
+    const float w = frame.width;
+    const float h = frame.height;
+    const float scale = frame.scale;
 
     if (sdk_.BannerVisible() && sdk_.Showing() == nullptr) {
         ImGui::SetNextWindowPos(ImVec2(0, h - 50.0f * scale));
@@ -150,33 +106,26 @@ void AdsPanel::Draw(int width, int height) {
                     sdk_.Impressions());
         ImGui::End();
     }
-    ImGui::Render();
-    glViewport(0, 0, width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-std::unique_ptr<AdsPanelHost> AdsPanelHost::Create(platform::desktop::DesktopBackend& backend,
-                                                   engine::di::Container& project, bool debugPanel,
-                                                   bool openPanel) {
+std::unique_ptr<AdsPanelHost> AdsPanelHost::Create(DebugOverlayHost& overlay, engine::di::Container& project,
+                                                   bool debugPanel, bool openPanel) {
     auto* sdk = project.TryResolve<sdk::mediation::MediationSdk>();
     auto* available = project.TryResolve<fw::ads::IAdsAvailableService>();
     auto* display = project.TryResolve<fw::ads::IAdsDisplayService>();
-    if (sdk == nullptr || available == nullptr || display == nullptr || backend.Window().Sdl() == nullptr) {
+    if (sdk == nullptr || available == nullptr || display == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<AdsPanelHost> host(new AdsPanelHost(backend, *sdk, *available, *display, debugPanel));
+    std::unique_ptr<AdsPanelHost> host(
+        new AdsPanelHost(overlay.Backend(), *sdk, *available, *display, debugPanel));
     host->panel_.SetPanelOpen(debugPanel && openPanel);
-    backend.SetOverlay(&host->panel_);
+    host->registration_ = overlay.Register(host->panel_);
     return host;
 }
 
 AdsPanelHost::AdsPanelHost(platform::desktop::DesktopBackend& backend, sdk::mediation::MediationSdk& sdk,
                            fw::ads::IAdsAvailableService& available, fw::ads::IAdsDisplayService& display,
                            bool debugPanel)
-    : backend_(backend), controller_(available, display), panel_(backend, sdk, controller_, debugPanel) {}
-
-AdsPanelHost::~AdsPanelHost() {
-    backend_.SetOverlay(nullptr);
-}
+    : controller_(available, display), panel_(backend, sdk, controller_, debugPanel) {}
 
 }  // namespace drill

@@ -4,8 +4,9 @@
 #include <drill/art/art_kit.h>
 #include <drill/autoplayer.h>
 #include <drill/campaign.h>
-#ifdef DRILL_ADS_PANEL
+#ifdef DRILL_DEBUG_OVERLAY
 #include <drill/ads_panel.h>
+#include <drill/debug_overlay.h>
 #endif
 #include <drill/composition.h>
 #include <drill/game_config.h>
@@ -222,7 +223,8 @@ int main(int argc, char** argv) {
                  "won level pays its reward; with --autoplay, one line per level");
     app.add_option("--shop-script", o.shopScript,
                    "With --campaign: a scripted shop session, steps separated by commas: open, close, "
-                   "section:ID, select:ID, buy:ID (coins, keys or a rewarded ad), page:N, wait:FRAMES; one line per step");
+                   "section:ID, select:ID, buy:ID (coins, keys or a rewarded ad), page:N, wait:FRAMES; one "
+                   "line per step");
     app.add_option("--antialias", o.antialias,
                    "Anti-alias the window with this many samples per pixel (default 0: off; 4 costs about "
                    "two to three times the frame on software GL)")
@@ -330,15 +332,17 @@ int main(int argc, char** argv) {
             engine::log::Error("Cannot start: " + *error);
             return 2;
         }
-#ifdef DRILL_ADS_PANEL
+#ifdef DRILL_DEBUG_OVERLAY
         // The window's ads layer; the debug panel only in development builds or when asked for.
 #ifdef NDEBUG
         constexpr bool kDevelopmentBuild = false;
 #else
         constexpr bool kDevelopmentBuild = true;
 #endif
+        std::unique_ptr<drill::DebugOverlayHost> overlay =
+            desktop ? drill::DebugOverlayHost::Create(*desktop) : nullptr;
         std::unique_ptr<drill::AdsPanelHost> adsPanel =
-            desktop ? drill::AdsPanelHost::Create(*desktop, root.Context().Project(),
+            overlay ? drill::AdsPanelHost::Create(*overlay, root.Context().Project(),
                                                   kDevelopmentBuild || o.adsDebug, o.adsDebug)
                     : nullptr;
 #endif
