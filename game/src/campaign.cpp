@@ -6,6 +6,7 @@
 #include <drill/scenery.h>
 
 #include <fw/ads/ads_module.h>
+#include <fw/hud/hud.h>
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/game_events.h>
 #include <fw/quests/quest_module.h>
@@ -376,6 +377,12 @@ engine::di::Module MakeCampaignModule() {
 fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::ConfigAssets> assets,
                                                 GameSceneOptions options, std::string shopScript) {
     fw::app::AppRootOptions composition = MakeComposition(std::move(assets), options);
+    // The coin counter over the campaign's run: its UI lives in the "Game" scene.
+    for (engine::di::Module& module : composition.modules) {
+        if (module.name == "hud") {
+            module = fw::hud::MakeModule("Game");
+        }
+    }
     // Ads between levels, their rules from the remote configuration.
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));

@@ -102,8 +102,14 @@ constexpr Color kGold = Color::FromBytes(255, 200, 60);
 CampaignShop::CampaignShop(GameSceneStates& states, fw::profile::BaseUserProfileModel& profile,
                            fw::shop::ShopController& controller,
                            fw::shop::BaseUnlockWithSpendableService& spend,
-                           fw::hud::ResourceWidgetDataProvider& coins, CampaignShopScript* script)
-    : states_(&states), profile_(&profile), controller_(&controller), spend_(&spend), coins_(&coins) {
+                           fw::hud::ResourceWidgetDataProvider& keys, fw::hud::HudView* hud,
+                           CampaignShopScript* script)
+    : states_(&states),
+      profile_(&profile),
+      controller_(&controller),
+      spend_(&spend),
+      keys_(&keys),
+      hud_(hud) {
     if (script != nullptr && !script->steps.empty()) {
         SetScript(script->steps);
     }
@@ -118,9 +124,9 @@ CampaignShop::~CampaignShop() {
 void CampaignShop::Initialize() {
     Build();
     started_ = states_->RunStarted().Connect([this] { ApplyEquipped(); });
-    coinsChanged_ = coins_->UpdateResource().Connect([this](double) {
-        if (ui::Text* label = coinLabel_.Get()) {
-            label->SetText(CoinText());
+    keysChanged_ = keys_->UpdateResource().Connect([this](double count) {
+        if (fw::hud::ResourceWidgetView* widget = keysWidget_.Get()) {
+            widget->UpdateView(count);
         }
     });
     refused_ = spend_->Refused().Connect([this](const fw::shop::IShopItem&, const std::string& reason) {
@@ -128,17 +134,21 @@ void CampaignShop::Initialize() {
             message->SetText(reason);
         }
     });
-    coins_->GetWidgetData(fw::profile::Currencies::COINS);
+    if (fw::hud::ResourceWidgetView* widget = keysWidget_.Get()) {
+        widget->Draw(keys_->GetWidgetData(fw::profile::Currencies::KEYS));
+    }
     ApplyEquipped();
 }
 
 std::string CampaignShop::CoinText() const {
-    return "Coins " +
-           std::to_string(static_cast<long long>(
-               std::floor(profile_->GetCurrencyCount(fw::profile::Currencies::COINS)))) +
-           "  Keys " +
-           std::to_string(
-               static_cast<long long>(std::floor(profile_->GetCurrencyCount(fw::profile::Currencies::KEYS))));
+    // What the counters show rather than what the wallet holds, so a script catches a counter that
+    // missed a change.
+    const auto shown = [](const fw::hud::ResourceWidgetView* widget) {
+        const ui::Text* label = widget != nullptr ? widget->label.Get() : nullptr;
+        return label != nullptr ? label->GetText() : std::string("(no counter)");
+    };
+    return "Coins " + shown(hud_ != nullptr ? hud_->resourceWidgetView.Get() : nullptr) + "  Keys " +
+           shown(keysWidget_.Get());
 }
 
 std::string CampaignShop::MessageText() const {
@@ -197,16 +207,12 @@ void CampaignShop::Build() {
     GameObject& messageObject = ui::CreateUiObject("Message", root, {0.04f, 0.565f}, {0.96f, 0.595f});
     message_ = &Label(messageObject, "", 34, Color::FromBytes(255, 120, 100));
 
-    // The counter above everything, the button beside it.
+    // The button and the key counter above everything; the coins are the HUD's counter, between them.
     GameObject& bar =
         ui::CreateUiObject("ShopBar", canvasObject.transform(), {0.02f, 0.955f}, {0.62f, 0.99f});
     auto& shopButton = MakeButton(bar.transform(), "ShopButton", "SHOP", {0, 0}, {0.3f, 1}, kGold);
     connect(shopButton, [this] { IsOpen() ? Close() : Open(); });
-    GameObject& counter = ui::CreateUiObject("Coins", bar.transform(), {0.32f, 0}, {1, 1});
-    auto& backing = counter.AddComponent<ui::Image>();
-    backing.SetColor(Color(0.08f, 0.07f, 0.1f, 0.6f));
-    backing.SetRaycastTarget(false);
-    coinLabel_ = &Label(counter, CoinText(), 36, Color::White());
+    keysWidget_ = fw::hud::BuildResourceWidget(bar.transform(), "KeysWidget", {0.69f, 0}, {1, 1});
 }
 
 GameObject& CampaignShop::MakePreview(const fw::shop::IPreviewableItem& item, engine::Transform& root) {

@@ -59,9 +59,11 @@ fw::app::AppRootOptions MakeComposition(std::shared_ptr<engine::json::ConfigAsse
     GameModule game = MakeGameModule(assets, options);
     fw::app::AppRootOptions composition;
     composition.assets = std::move(assets);
+    // The plain run pays nothing and sells nothing, so a coin counter there would be a figure that never
+    // moves: the HUD's project bindings only, on screen in no scene (the campaign shows it in "Game").
     composition.modules = {
         fw::settings::MakeModule(), fw::profile::MakeModule(),   fw::levels::MakeModule(),
-        fw::privacy::MakeModule(),  fw::analytics::MakeModule(), fw::hud::MakeModule(),
+        fw::privacy::MakeModule(),  fw::analytics::MakeModule(), fw::hud::MakeModule(""),
         std::move(game.module),
     };
     composition.buildGameScene = std::move(game.buildGameScene);

@@ -1,6 +1,9 @@
 // The campaign's level controller: depth stages complete as the rig passes them, the level once.
 #include <drill/campaign.h>
 
+#include <drill/art/art_kit.h>
+
+#include <fw/hud/hud.h>
 #include <fw/levels/game_events.h>
 
 #include <platform/headless/test_world.h>
@@ -129,6 +132,25 @@ TEST(CampaignLevels, TheShippedListLoadsAndBadLevelsAreNamed) {
             EXPECT_NE(text.find(member), std::string::npos) << text;
         }
     }
+}
+
+// The counters ask the atlases for "<currency>_icon"; the window's sprite resolver must know each one the
+// shipped atlases hold, or the counter shows a blank square.
+TEST(CampaignHud, EveryCurrencyIconOfTheAtlasesHasAPicture) {
+    engine::json::ConfigAssets assets(DefaultAssetsDir());
+    const auto& atlases = assets.Get<fw::hud::SpriteAtlasesContainer>(fw::hud::kSpriteAtlasesAsset);
+    int icons = 0;
+    for (const std::string& sprite : atlases.sprites) {
+        if (sprite.ends_with("_icon")) {
+            ++icons;
+            const auto texture = art::ArtKit::Shared().FindTexture(sprite);
+            ASSERT_NE(texture, nullptr) << sprite;
+            // Opaque in the middle, clear in the corner: a picture, not an empty or solid square.
+            EXPECT_GT(texture->GetPixel(texture->Width() / 2, texture->Height() / 2).a, 0.9f) << sprite;
+            EXPECT_LT(texture->GetPixel(0, 0).a, 0.1f) << sprite;
+        }
+    }
+    EXPECT_GE(icons, 2) << "coins and keys";
 }
 
 }  // namespace

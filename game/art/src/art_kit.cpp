@@ -168,12 +168,32 @@ const std::shared_ptr<engine::Texture2D>& ArtKit::DrillIconTexture() {
     return drillIcon_;
 }
 
+const std::shared_ptr<engine::Texture2D>& ArtKit::CoinIconTexture() {
+    if (!coinIcon_) {
+        coinIcon_ = MakeCoinIconTexture();
+    }
+    return coinIcon_;
+}
+
+const std::shared_ptr<engine::Texture2D>& ArtKit::KeyIconTexture() {
+    if (!keyIcon_) {
+        keyIcon_ = MakeKeyIconTexture();
+    }
+    return keyIcon_;
+}
+
 std::shared_ptr<engine::Texture2D> ArtKit::FindTexture(std::string_view name) {
     if (name == "art/lever") {
         return LeverTexture();
     }
     if (name == "art/drill_icon") {
         return DrillIconTexture();
+    }
+    if (name == "coins_icon") {
+        return CoinIconTexture();
+    }
+    if (name == "keys_icon") {
+        return KeyIconTexture();
     }
     if (name == "art/earth") {
         return EarthTexture();

@@ -459,4 +459,77 @@ std::shared_ptr<engine::Texture2D> MakeDrillIconTexture(int size) {
     return canvas.Finish("DrillIconTexture");
 }
 
+std::shared_ptr<engine::Texture2D> MakeCoinIconTexture(int size) {
+    const int s = ClampSide(size, "CoinIconTexture", "size");
+    const float fs = static_cast<float>(s);
+    const float c = fs * 0.5f;
+    const float r = fs * 0.46f;
+    Canvas canvas(s, s);
+    // The disc, shaded from a light at the top left; the rim a darker band.
+    canvas.Paint([&](float x, float y, float& coverage, Color& col) {
+        const float d = std::hypot(x - c, y - c);
+        coverage = Cover(d - r);
+        const float light = std::clamp(((x - c) * -0.5f + (y - c) * 0.7f) / r, -1.0f, 1.0f);
+        col = d > r * 0.8f ? Scale(palette::kCoinRim, 1.0f + 0.2f * light)
+                           : Scale(palette::kCoinGold, 0.95f + 0.12f * light);
+    });
+    // A five-pointed star struck in the face, a shade darker than the gold.
+    canvas.Paint([&](float x, float y, float& coverage, Color& col) {
+        const float px = x - c;
+        const float py = y - c;
+        const float angle = std::atan2(px, py);  // 0 at the top
+        const float sector = 2.0f * 3.14159265f / 5.0f;
+        const float a = std::fmod(std::fabs(angle) + sector * 0.5f, sector) - sector * 0.5f;
+        const float outer = r * 0.5f;
+        const float inner = outer * 0.45f;
+        // Radius of the star's edge at this angle: straight lines from a point to the next notch.
+        const float t = std::fabs(a) / (sector * 0.5f);
+        const float edge = outer * inner / (inner + (outer - inner) * t);
+        coverage = Cover(std::hypot(px, py) - edge);
+        col = Scale(palette::kCoinRim, 1.08f);
+    });
+    // A glint near the top left.
+    canvas.Paint([&](float x, float y, float& coverage, Color& col) {
+        const float d = std::hypot(x - (c - r * 0.45f), y - (c + r * 0.5f));
+        coverage = Cover(d - r * 0.12f) * 0.85f;
+        col = Color::White();
+    });
+    return canvas.Finish("CoinIconTexture");
+}
+
+std::shared_ptr<engine::Texture2D> MakeKeyIconTexture(int size) {
+    const int s = ClampSide(size, "KeyIconTexture", "size");
+    const float fs = static_cast<float>(s);
+    // Bow centre, shaft end: a diagonal from the top left to the bottom right (y up).
+    const float bx = fs * 0.3f;
+    const float by = fs * 0.7f;
+    const float ex = fs * 0.82f;
+    const float ey = fs * 0.18f;
+    const float bow = fs * 0.2f;
+    const float shaft = fs * 0.065f;
+    Canvas canvas(s, s);
+    const auto shade = [&](float x, float y) {
+        return std::clamp(((x - bx) * -0.6f + (y - by) * 0.8f) / fs * 2.0f + 1.0f, 0.7f, 1.15f);
+    };
+    // The shaft and two teeth of the bit, at right angles to it.
+    canvas.Paint([&](float x, float y, float& coverage, Color& col) {
+        float d = SegmentDistance(x, y, bx, by, ex, ey) - shaft;
+        const float nx = fs * 0.11f;  // the teeth point down-left of the shaft
+        for (const float along : {0.78f, 0.94f}) {
+            const float tx = bx + (ex - bx) * along;
+            const float ty = by + (ey - by) * along;
+            d = std::min(d, SegmentDistance(x, y, tx, ty, tx - nx, ty - nx) - shaft * 0.9f);
+        }
+        coverage = Cover(d);
+        col = Scale(palette::kKeyBlue, shade(x, y));
+    });
+    // The bow: a ring.
+    canvas.Paint([&](float x, float y, float& coverage, Color& col) {
+        const float d = std::hypot(x - bx, y - by);
+        coverage = Cover(std::fabs(d - bow * 0.68f) - bow * 0.32f);
+        col = Scale(palette::kKeyBlue, shade(x, y));
+    });
+    return canvas.Finish("KeyIconTexture");
+}
+
 }  // namespace drill::art

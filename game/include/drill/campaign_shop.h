@@ -1,8 +1,9 @@
 #pragma once
 // The campaign's shop: drill-head looks and rig paints from "campaign/ShopConfiguration.json", bought
 // with coins or keys or unlocked by a rewarded ad, the equipped ones applied to the rig as each run
-// starts (and at once when the shop closes). A "SHOP" button beside the coin counter, or the S key,
-// opens it; the counter follows every wallet change.
+// starts (and at once when the shop closes). A "SHOP" button beside the HUD's coin counter, or the S
+// key, opens it; a key counter of the same look (fw::hud::ResourceWidgetView) follows every wallet
+// change.
 //
 // An item's previewPrefab names its look: a head's object name ("MachineDrill"), or a paint colour
 // ("#D8382C").
@@ -27,7 +28,9 @@ class IAdsAvailableService;
 }  // namespace fw::ads
 namespace fw::hud {
 class ResourceWidgetDataProvider;
-}
+class ResourceWidgetView;
+class HudView;
+}  // namespace fw::hud
 namespace engine::ui {
 class Text;
 }
@@ -62,12 +65,15 @@ struct CampaignShopScript {
 
 class CampaignShop final : public engine::di::IInitializable, public engine::di::ITickable {
   public:
-    using Inject = engine::di::Ctor<GameSceneStates&, fw::profile::BaseUserProfileModel&,
-                                    fw::shop::ShopController&, fw::shop::BaseUnlockWithSpendableService&,
-                                    fw::hud::ResourceWidgetDataProvider&, CampaignShopScript*>;
+    using Inject =
+        engine::di::Ctor<GameSceneStates&, fw::profile::BaseUserProfileModel&, fw::shop::ShopController&,
+                         fw::shop::BaseUnlockWithSpendableService&, fw::hud::ResourceWidgetDataProvider&,
+                         fw::hud::HudView*, CampaignShopScript*>;
+    // `hud`: the scene's HUD, whose coin counter the script's lines report (null: none shown).
     CampaignShop(GameSceneStates& states, fw::profile::BaseUserProfileModel& profile,
                  fw::shop::ShopController& controller, fw::shop::BaseUnlockWithSpendableService& spend,
-                 fw::hud::ResourceWidgetDataProvider& coins, CampaignShopScript* script = nullptr);
+                 fw::hud::ResourceWidgetDataProvider& keys, fw::hud::HudView* hud = nullptr,
+                 CampaignShopScript* script = nullptr);
     ~CampaignShop() override;
 
     void Initialize() override;
@@ -82,7 +88,7 @@ class CampaignShop final : public engine::di::IInitializable, public engine::di:
     // Runs the steps (see drillrun --shop-script) one every few frames, logging "Shop script: ..." lines.
     void SetScript(std::string script);
     bool ScriptDone() const { return script_.empty(); }
-    // What the coin counter shows.
+    // The two counters as the script's lines report them ("Coins N  Keys M", as shown).
     std::string CoinText() const;
     std::string MessageText() const;
 
@@ -95,14 +101,15 @@ class CampaignShop final : public engine::di::IInitializable, public engine::di:
     fw::profile::BaseUserProfileModel* profile_;
     fw::shop::ShopController* controller_;
     fw::shop::BaseUnlockWithSpendableService* spend_;
-    fw::hud::ResourceWidgetDataProvider* coins_;
+    fw::hud::ResourceWidgetDataProvider* keys_;
+    fw::hud::HudView* hud_;
     fw::shop::ShopViewParts parts_;
     fw::shop::ShopView* view_ = nullptr;
     fw::shop::ShopViewListener listener_;
-    engine::WeakRef<engine::ui::Text> coinLabel_;
+    engine::WeakRef<fw::hud::ResourceWidgetView> keysWidget_;
     engine::WeakRef<engine::ui::Text> message_;
     engine::ScopedConnection started_;
-    engine::ScopedConnection coinsChanged_;
+    engine::ScopedConnection keysChanged_;
     engine::ScopedConnection refused_;
     std::vector<engine::ScopedConnection> buttons_;
     std::vector<std::string> script_;

@@ -8,7 +8,8 @@
 // subscriptions end with it.
 //
 // Ownership: the provider is transient (one per user); HudModel and HudController are single in the
-// scene that shows the HUD; HudView is found in that scene's hierarchy. Main thread only.
+// scene that shows the HUD; HudView is found in that scene's hierarchy. The module builds the HUD there
+// (BuildHud) unless the scene already holds a HudView. Main thread only.
 
 #include <fw/analytics/game_analytics.h>
 #include <fw/profile/user_profile_model.h>
@@ -20,6 +21,7 @@
 #include <engine/di/module.h>
 #include <engine/di/roles.h>
 #include <engine/json/asset_reader.h>
+#include <engine/math.h>
 #include <engine/signal.h>
 #include <engine/ui/graphic.h>
 
@@ -121,14 +123,31 @@ class HudController final : public engine::di::IInitializable, public engine::di
     engine::ScopedConnection connection_;
 };
 
+// A resource widget built in code, filling `anchorMin`..`anchorMax` of `parent`: a dark rounded pill
+// (the object `name`, which takes no touch) with the icon square at its left and the count in white
+// beside it. Its icon and count come with the first Draw.
+ResourceWidgetView& BuildResourceWidget(engine::Transform& parent, std::string name,
+                                        engine::Vector2 anchorMin, engine::Vector2 anchorMax);
+
+// The HUD in `scene`: the object "HudCanvas" with its own canvas (reference 1080x1920, sorting order
+// kHudSortingOrder: over the run's screens, its end windows and the shop, under the quest windows and the
+// consent dialog) holding the HudView and its coin counter "CoinsWidget" at the top of the screen, left
+// of centre (the corners stay free for a menu button and the privacy button). A host that wants the
+// counter elsewhere moves `resourceWidgetView`'s transform under its own parent.
+inline constexpr int kHudSortingOrder = 70;
+inline constexpr engine::Vector2 kCoinsAnchorMin{0.22f, 0.955f};
+inline constexpr engine::Vector2 kCoinsAnchorMax{0.41f, 0.99f};
+HudView& BuildHud(engine::Scene& scene);
+
 // Scene bindings of the HUD: HudView from the hierarchy, HudModel single, HudController with its roles.
 class HudInstaller final : public engine::di::Installer {
   public:
     void InstallBindings(engine::di::Container& c) override;
 };
 
-// The "hud" module: the atlases asset and the provider (transient) in the project container; the HUD's
-// scene bindings in the scene named `hudScene`.
-engine::di::Module MakeModule(std::string hudScene = "Ui");
+// The "hud" module: the atlases asset and the provider (transient) in the project container; in the
+// scene named `hudScene` the HUD itself (BuildHud, unless the scene holds a HudView already) and its
+// scene bindings.
+engine::di::Module MakeModule(std::string hudScene = "Game");
 
 }  // namespace fw::hud

@@ -132,8 +132,11 @@ class ArtKit {
     const std::shared_ptr<engine::Texture2D>& SkyGradient();
     const std::shared_ptr<engine::Texture2D>& LeverTexture();
     const std::shared_ptr<engine::Texture2D>& DrillIconTexture();
+    const std::shared_ptr<engine::Texture2D>& CoinIconTexture();
+    const std::shared_ptr<engine::Texture2D>& KeyIconTexture();
     // The kit's textures by sprite name, for a UI sprite resolver: "art/lever", "art/drill_icon",
-    // "art/earth", "art/rock", "art/sky". Null for any other name.
+    // "art/earth", "art/rock", "art/sky", and the currency icons the HUD's sprite atlases name,
+    // "coins_icon" and "keys_icon". Null for any other name.
     std::shared_ptr<engine::Texture2D> FindTexture(std::string_view name);
     // For RenderSettings::skybox: "_SkyTint", "_GroundColor" and the gradient.
     const std::shared_ptr<engine::Material>& SkyboxMaterial();
@@ -166,7 +169,8 @@ class ArtKit {
     Look look_;
     std::map<Surface, std::shared_ptr<engine::Material>> materials_;
     std::map<int, std::shared_ptr<engine::Material>> paints_;
-    std::shared_ptr<engine::Texture2D> earthTexture_, rockTexture_, skyGradient_, leverTexture_, drillIcon_;
+    std::shared_ptr<engine::Texture2D> earthTexture_, rockTexture_, skyGradient_, leverTexture_, drillIcon_,
+        coinIcon_, keyIcon_;
     std::shared_ptr<engine::Material> skybox_;
     std::optional<Model> rigBody_, container_, cart_, arc_, lever_, shaft_, earthCylinder_, ground_, road_,
         skyDome_;

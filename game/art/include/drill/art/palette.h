@@ -33,6 +33,11 @@ inline constexpr Color kRoadMark = Color::FromBytes(250, 244, 220);
 inline constexpr Color kEarthDust = Color::FromBytes(150, 102, 62);  // earth particles
 inline constexpr Color kShaftGloom = Color::FromBytes(92, 70, 52);   // fog deep in the shaft
 
+// Currencies on the HUD: a gold coin and a blue key.
+inline constexpr Color kCoinGold = Color::FromBytes(255, 198, 52);
+inline constexpr Color kCoinRim = Color::FromBytes(204, 128, 24);
+inline constexpr Color kKeyBlue = Color::FromBytes(120, 214, 236);  // told apart from the gold at a glance
+
 // Cars: a cheerful set the launcher can cycle through.
 inline constexpr Color kCarPaints[] = {
     Color::FromBytes(232, 64, 60),    // tomato red

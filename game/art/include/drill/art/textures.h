@@ -51,5 +51,9 @@ std::shared_ptr<engine::Texture2D> MakeSkyGradientTexture(int height = 128,
 std::shared_ptr<engine::Texture2D> MakeLeverTexture(int height = 256);
 // A drill-bit icon pointing down (spiral-striped cone under a collar), for the drill button.
 std::shared_ptr<engine::Texture2D> MakeDrillIconTexture(int size = 128);
+// The currency icons of the coin and key counters: a gold coin with a raised rim and a star, and a key
+// lying diagonally (bow top left, bit bottom right).
+std::shared_ptr<engine::Texture2D> MakeCoinIconTexture(int size = 96);
+std::shared_ptr<engine::Texture2D> MakeKeyIconTexture(int size = 96);
 
 }  // namespace drill::art
