@@ -99,30 +99,26 @@ void VictoryWindowView::SetWindowData(const VictoryWindowData& data, bool reward
     Show(doneButton, !rewardedAvailable);
 }
 
+// ---- EndWindowController
+
+void EndWindowController::Dispose() {
+    *alive_ = false;
+    connections_.clear();
+}
+
 // ---- VictoryWindowController
 
 VictoryWindowController::VictoryWindowController(VictoryWindowModel& model, IRewardedAds& ads,
                                                  IEndWindowsNavigation& navigation, VictoryWindowView& view)
     : model_(&model), ads_(&ads), navigation_(&navigation), view_(&view) {
-    connections_.push_back(view.WindowClick().Connect([this] {
-        if (TakePress()) {
-            engine::Forget(OnWindowClick(this, alive_));
-        }
-    }));
-    connections_.push_back(view.ClaimButtonClick().Connect([this] {
-        if (TakePress()) {
-            engine::Forget(OnClaimButtonClick(this, alive_));
-        }
-    }));
-}
-
-VictoryWindowController::~VictoryWindowController() {
-    Dispose();
-}
-
-void VictoryWindowController::Dispose() {
-    *alive_ = false;
-    connections_.clear();
+    OnPress(view.WindowClick(), [this](Alive alive) {
+        LockView();
+        return OnWindowClick(this, std::move(alive));
+    });
+    OnPress(view.ClaimButtonClick(), [this](Alive alive) {
+        LockView();
+        return OnClaimButtonClick(this, std::move(alive));
+    });
 }
 
 void VictoryWindowController::ShowWindow() {
@@ -130,33 +126,24 @@ void VictoryWindowController::ShowWindow() {
     if (view == nullptr) {
         return;
     }
-    busy_ = false;
+    Unlock();
     view->SetWindowData(model_->WindowData(), ads_->IsRewardedAvailable(kVictoryPlacement));
     view->SetViewInteractable(true);
     view->gameObject().SetActive(true);
 }
 
-bool VictoryWindowController::TakePress() {
-    // The lock is the controller's, not only the view's: a press that reaches it by another path
-    // (a scripted press, a queued event) still cannot start a second payment.
-    if (busy_) {
-        return false;
-    }
-    busy_ = true;
+void VictoryWindowController::LockView() {
     if (VictoryWindowView* view = view_.Get()) {
         view->SetViewInteractable(false);
     }
-    return true;
 }
 
-engine::Task<void> VictoryWindowController::OnWindowClick(VictoryWindowController* self,
-                                                          std::shared_ptr<bool> alive) {
+engine::Task<void> VictoryWindowController::OnWindowClick(VictoryWindowController* self, Alive alive) {
     engine::Task<void> leave = Leave(self, alive, 1, kLevelPassedSource);
     co_await leave;
 }
 
-engine::Task<void> VictoryWindowController::OnClaimButtonClick(VictoryWindowController* self,
-                                                               std::shared_ptr<bool> alive) {
+engine::Task<void> VictoryWindowController::OnClaimButtonClick(VictoryWindowController* self, Alive alive) {
     engine::Task<bool> ad = self->ads_->ShowRewardedAsync(kVictoryPlacement);
     const bool rewarded = co_await ad;
     if (!*alive) {
@@ -174,8 +161,8 @@ engine::Task<void> VictoryWindowController::OnClaimButtonClick(VictoryWindowCont
     co_await leave;
 }
 
-engine::Task<void> VictoryWindowController::Leave(VictoryWindowController* self, std::shared_ptr<bool> alive,
-                                                  int multiplier, std::string_view source) {
+engine::Task<void> VictoryWindowController::Leave(VictoryWindowController* self, Alive alive, int multiplier,
+                                                  std::string_view source) {
     engine::Task<void> load = self->model_->PayAndAdvance(multiplier, source);
     engine::Task<void> hide = self->navigation_->HideCurrentWindow();
     co_await hide;
@@ -185,9 +172,7 @@ engine::Task<void> VictoryWindowController::Leave(VictoryWindowController* self,
     }
     engine::Task<void> main = self->navigation_->ShowMainScreen();
     co_await main;
-    if (*alive) {
-        self->busy_ = false;
-    }
+    self->Finish(alive);
 }
 
 // ---- RestartWindowView
@@ -227,27 +212,9 @@ RestartWindowController::RestartWindowController(RestartWindowModel& model, IRew
     // One sequence at a time: while continue waits for its ad, a tap on the window (which means
     // restart) would hide and reopen the game screen under the ad, and the ad's end would then act on
     // the wrong window.
-    connections_.push_back(view.RestartButtonListener().Connect([this] {
-        if (!busy_) {
-            busy_ = true;
-            engine::Forget(OnRestart(this, alive_));
-        }
-    }));
-    connections_.push_back(view.ContinueButtonListener().Connect([this] {
-        if (!busy_) {
-            busy_ = true;
-            engine::Forget(OnContinue(this, alive_));
-        }
-    }));
-}
-
-RestartWindowController::~RestartWindowController() {
-    Dispose();
-}
-
-void RestartWindowController::Dispose() {
-    *alive_ = false;
-    connections_.clear();
+    OnPress(view.RestartButtonListener(), [this](Alive alive) { return OnRestart(this, std::move(alive)); });
+    OnPress(view.ContinueButtonListener(),
+            [this](Alive alive) { return OnContinue(this, std::move(alive)); });
 }
 
 void RestartWindowController::ShowWindow() {
@@ -255,14 +222,13 @@ void RestartWindowController::ShowWindow() {
     if (view == nullptr) {
         return;
     }
-    busy_ = false;
+    Unlock();
     view->Draw(model_->GetData(), ads_->IsRewardedAvailable(kRestartPlacement));
     view->SetViewInteractable(true);
     view->gameObject().SetActive(true);
 }
 
-engine::Task<void> RestartWindowController::OnRestart(RestartWindowController* self,
-                                                      std::shared_ptr<bool> alive) {
+engine::Task<void> RestartWindowController::OnRestart(RestartWindowController* self, Alive alive) {
     engine::Task<void> restart = self->restartable_->RestartLevel();
     co_await restart;
     if (!*alive) {
@@ -275,19 +241,14 @@ engine::Task<void> RestartWindowController::OnRestart(RestartWindowController* s
     }
     engine::Task<void> game = self->navigation_->ShowGameScreen();
     co_await game;
-    if (*alive) {
-        self->busy_ = false;
-    }
+    self->Finish(alive);
 }
 
-engine::Task<void> RestartWindowController::OnContinue(RestartWindowController* self,
-                                                       std::shared_ptr<bool> alive) {
+engine::Task<void> RestartWindowController::OnContinue(RestartWindowController* self, Alive alive) {
     if (!self->ads_->IsRewardedAvailable(kRestartPlacement)) {
         engine::Task<void> notice = self->navigation_->ShowNoAdsWindow();
         co_await notice;
-        if (*alive) {
-            self->busy_ = false;  // the restart window stays, and takes presses again
-        }
+        self->Finish(alive);  // the restart window stays, and takes presses again
         co_return;
     }
     engine::Task<bool> ad = self->ads_->ShowRewardedAsync(kRestartPlacement);
@@ -312,9 +273,7 @@ engine::Task<void> RestartWindowController::OnContinue(RestartWindowController* 
     }
     engine::Task<void> game = self->navigation_->ShowGameScreen();
     co_await game;
-    if (*alive) {
-        self->busy_ = false;
-    }
+    self->Finish(alive);
 }
 
 }  // namespace fw::screens

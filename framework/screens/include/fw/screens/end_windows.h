@@ -62,6 +62,52 @@ class IEndWindowsNavigation {
     virtual engine::Task<void> ShowNoAdsWindow() = 0;
 };
 
+// ---- the controllers' common lifetime
+
+// What both end-window controllers share: one press handled at a time, their subscriptions to the view,
+// and a life flag their sequences hold, so a sequence still waiting (on an ad, a load) when the window is
+// disposed stops where it is. The lock is the controller's, not only the view's: a press that reaches it
+// by another path (a scripted press, a queued event) still cannot start a second sequence.
+class EndWindowController : public engine::di::IDisposable {
+  public:
+    ~EndWindowController() override { Dispose(); }
+    EndWindowController(const EndWindowController&) = delete;
+    EndWindowController& operator=(const EndWindowController&) = delete;
+
+    // Drops the view's subscriptions and stops the running sequence at its next step.
+    void Dispose() final;
+    // Whether a press is being handled (between the press and the next screen).
+    bool Busy() const { return busy_; }
+
+  protected:
+    using Alive = std::shared_ptr<bool>;
+    EndWindowController() = default;
+
+    // Each raise of `press` starts `sequence(alive)` (a Task<void>) unless one is running.
+    template <class Sequence>
+    void OnPress(engine::Sink<> press, Sequence sequence) {
+        connections_.push_back(press.Connect([this, sequence] {
+            if (!busy_) {
+                busy_ = true;
+                engine::Forget(sequence(alive_));
+            }
+        }));
+    }
+    // A window shown again takes presses.
+    void Unlock() { busy_ = false; }
+    // The sequence holding `alive` is over; a disposed controller is left alone.
+    void Finish(const Alive& alive) {
+        if (*alive) {
+            busy_ = false;
+        }
+    }
+
+  private:
+    std::vector<engine::ScopedConnection> connections_;
+    Alive alive_ = std::make_shared<bool>(true);
+    bool busy_ = false;
+};
+
 // ---- victory
 
 struct VictoryWindowData {
@@ -132,33 +178,26 @@ class VictoryWindowView final : public engine::Component {
     std::vector<engine::ScopedConnection> buttons_;
 };
 
-class VictoryWindowController final : public engine::di::IDisposable {
+class VictoryWindowController final : public EndWindowController {
   public:
     VictoryWindowController(VictoryWindowModel& model, IRewardedAds& ads, IEndWindowsNavigation& navigation,
                             VictoryWindowView& view);
-    ~VictoryWindowController() override;
 
     // Draws the reward and the offer, shows the window and takes one press.
     void ShowWindow();
-    void Dispose() override;
-    // Whether a press is being handled (between the press and the next screen).
-    bool Busy() const { return busy_; }
 
   private:
-    static engine::Task<void> OnWindowClick(VictoryWindowController* self, std::shared_ptr<bool> alive);
-    static engine::Task<void> OnClaimButtonClick(VictoryWindowController* self, std::shared_ptr<bool> alive);
-    static engine::Task<void> Leave(VictoryWindowController* self, std::shared_ptr<bool> alive,
-                                    int multiplier, std::string_view source);
-    bool TakePress();
+    static engine::Task<void> OnWindowClick(VictoryWindowController* self, Alive alive);
+    static engine::Task<void> OnClaimButtonClick(VictoryWindowController* self, Alive alive);
+    static engine::Task<void> Leave(VictoryWindowController* self, Alive alive, int multiplier,
+                                    std::string_view source);
+    // The view stays locked from a press until the window is hidden.
+    void LockView();
 
     VictoryWindowModel* model_;
     IRewardedAds* ads_;
     IEndWindowsNavigation* navigation_;
     engine::WeakRef<VictoryWindowView> view_;
-    std::vector<engine::ScopedConnection> connections_;
-    bool busy_ = false;
-    // Cleared by Dispose: a sequence still waiting on an ad then stops where it is.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // ---- restart
@@ -205,20 +244,17 @@ class RestartWindowView final : public engine::Component, public engine::ui::IPo
     std::vector<engine::ScopedConnection> buttons_;
 };
 
-class RestartWindowController final : public engine::di::IDisposable {
+class RestartWindowController final : public EndWindowController {
   public:
     RestartWindowController(RestartWindowModel& model, IRewardedAds& ads, IEndWindowsNavigation& navigation,
                             levels::IGameRestartable& restartable, levels::IGameRestorable& restorable,
                             RestartWindowView& view);
-    ~RestartWindowController() override;
 
     void ShowWindow();
-    void Dispose() override;
-    bool Busy() const { return busy_; }
 
   private:
-    static engine::Task<void> OnRestart(RestartWindowController* self, std::shared_ptr<bool> alive);
-    static engine::Task<void> OnContinue(RestartWindowController* self, std::shared_ptr<bool> alive);
+    static engine::Task<void> OnRestart(RestartWindowController* self, Alive alive);
+    static engine::Task<void> OnContinue(RestartWindowController* self, Alive alive);
 
     RestartWindowModel* model_;
     IRewardedAds* ads_;
@@ -226,9 +262,6 @@ class RestartWindowController final : public engine::di::IDisposable {
     levels::IGameRestartable* restartable_;
     levels::IGameRestorable* restorable_;
     engine::WeakRef<RestartWindowView> view_;
-    std::vector<engine::ScopedConnection> connections_;
-    bool busy_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Builds the two windows' hierarchies (hidden) under `parent`, in the 1080x1920 reference frame, and
