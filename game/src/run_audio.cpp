@@ -5,6 +5,7 @@
 #include <drill/run_windows.h>
 
 #include <fw/data/data_container.h>
+#include <fw/screens/end_windows.h>
 #include <fw/settings/settings_data.h>
 #include <fw/settings/settings_services.h>
 
@@ -20,6 +21,14 @@
 
 namespace drill {
 
+namespace {
+
+bool Shown(const engine::Component* view) {
+    return view != nullptr && view->gameObject().ActiveInHierarchy();
+}
+
+}  // namespace
+
 void RunAudio::Awake() {
     // The clips are made while the scene is built, so the run's first frame does not synthesise them.
     (void)art::SoundKit::Shared();
@@ -33,6 +42,10 @@ void RunAudio::Start() {
     }
     win_ = scene.FindFirstObjectOfType<WinWindow>(true);
     runWindow_ = scene.FindFirstObjectOfType<LevelInfoWindow>(true);
+    // The campaign ends its levels in the framework's windows instead of the win window; they are built
+    // with the scene's container, before any Start.
+    victory_ = scene.FindFirstObjectOfType<fw::screens::VictoryWindowView>(true);
+    restart_ = scene.FindFirstObjectOfType<fw::screens::RestartWindowView>(true);
     if (data != nullptr) {
         try {
             settings_ = &data->GetData<fw::settings::SettingsData>();
@@ -84,6 +97,22 @@ void RunAudio::Update() {
     }
     winShown_ = winShown;
     runShown_ = runShown;
+
+    // The end windows hide only on a press (pay and go on, restart, continue), so their closing is the
+    // press's click.
+    const bool victoryShown = Shown(victory_.Get());
+    const bool restartShown = Shown(restart_.Get());
+    if (victoryShown && !victoryShown_) {
+        mixer.Play(sounds.jingle, engine::AudioBus::Effects, kJingleVolume);
+    }
+    if (restartShown && !restartShown_) {
+        mixer.Play(sounds.sting, engine::AudioBus::Effects, kStingVolume);
+    }
+    if ((victoryShown_ && !victoryShown) || (restartShown_ && !restartShown)) {
+        mixer.Play(sounds.click, engine::AudioBus::Effects, kClickVolume);
+    }
+    victoryShown_ = victoryShown;
+    restartShown_ = restartShown;
 }
 
 void RunAudio::OnDisable() {

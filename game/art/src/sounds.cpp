@@ -86,6 +86,14 @@ std::shared_ptr<const engine::AudioClip> MakeWinJingle() {
     return clip;
 }
 
+std::shared_ptr<const engine::AudioClip> MakeFailSting() {
+    auto clip = Clip("FailSting", 0.7f);
+    const float notes[] = {392.0f, 311.13f};  // G down to E flat: softer than the jingle, not a buzzer
+    AddNote(*clip, 0.0f, 0.2f, notes[0], 0.4f, 0.5f);
+    AddNote(*clip, 0.16f, 0.54f, notes[1], 0.4f, 0.5f);
+    return clip;
+}
+
 std::shared_ptr<const engine::AudioClip> MakeMusicLoop() {
     auto clip = Clip("MusicLoop", 8.0f);
     // Two bars a chord (C, A minor, F, G), a beat every half second.
@@ -103,7 +111,7 @@ std::shared_ptr<const engine::AudioClip> MakeMusicLoop() {
 }
 
 const SoundKit& SoundKit::Shared() {
-    static const SoundKit kit{MakeDrillHum(), MakeClick(), MakeWinJingle(), MakeMusicLoop()};
+    static const SoundKit kit{MakeDrillHum(), MakeClick(), MakeWinJingle(), MakeMusicLoop(), MakeFailSting()};
     return kit;
 }
 

@@ -2,7 +2,9 @@
 // RunAudio: what the drill run sounds like. Each frame it applies the player's sound and music switches
 // (the SettingsData record, mirrored into the sound and music services) to the mixer's buses, keeps the
 // drill hum's loudness and pitch on the rig's speed and the music loop going, clicks when the fitted
-// head changes or the win button is pressed, and plays the jingle when the win window opens.
+// head changes or the win button is pressed, and plays the jingle when the win window opens. Where the
+// framework's end windows close the levels (the campaign), the victory window plays the jingle, the
+// restart window a short falling sting, and a press that closes either one clicks.
 //
 // It watches the scene's state rather than the controls' listeners, which the windows clear on every
 // reset. Ownership: a component of the game scene; the mixer belongs to the Player's backend, the record
@@ -24,6 +26,10 @@ class Player;
 namespace fw::settings {
 class SettingsData;
 }
+namespace fw::screens {
+class RestartWindowView;
+class VictoryWindowView;
+}  // namespace fw::screens
 
 namespace drill {
 
@@ -39,6 +45,7 @@ class RunAudio final : public engine::Component, public engine::di::Injectable<R
     static constexpr float kMusicVolume = 0.12f;
     static constexpr float kClickVolume = 0.5f;
     static constexpr float kJingleVolume = 0.7f;
+    static constexpr float kStingVolume = 0.55f;
 
     engine::Player* player = nullptr;
     fw::data::DataContainer* data = nullptr;
@@ -59,10 +66,14 @@ class RunAudio final : public engine::Component, public engine::di::Injectable<R
     engine::WeakRef<DrillRotator> rotator_;
     engine::WeakRef<WinWindow> win_;
     engine::WeakRef<LevelInfoWindow> runWindow_;
+    engine::WeakRef<fw::screens::VictoryWindowView> victory_;
+    engine::WeakRef<fw::screens::RestartWindowView> restart_;
     fw::settings::SettingsData* settings_ = nullptr;
     std::int32_t lastCounter_ = 0;
     bool winShown_ = false;
     bool runShown_ = false;
+    bool victoryShown_ = false;
+    bool restartShown_ = false;
 };
 
 }  // namespace drill
