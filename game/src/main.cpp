@@ -7,6 +7,7 @@
 #ifdef DRILL_DEBUG_OVERLAY
 #include <drill/ads_panel.h>
 #include <drill/debug_overlay.h>
+#include <drill/quest_panel.h>
 #endif
 #include <drill/composition.h>
 #include <drill/game_config.h>
@@ -72,6 +73,7 @@ struct Options {
     std::string startTime;
     bool campaign = false;
     bool adsDebug = false;
+    bool questsDebug = false;
     std::string shopScript;
 };
 
@@ -218,6 +220,9 @@ int main(int argc, char** argv) {
     app.add_flag(
         "--ads-debug", o.adsDebug,
         "In the window, open the ads debug panel (F4 toggles it; with --campaign, where the ads are)");
+    app.add_flag("--quests-debug", o.questsDebug,
+                 "In the window, draw the quests' debug controller (open the windows, report test events, "
+                 "the coins; with --campaign, where the quests are)");
     app.add_flag("--campaign", o.campaign,
                  "Play the campaign: the level system chooses each run's level (depth, stages, reward) and a "
                  "won level pays its reward; with --autoplay, one line per level");
@@ -345,6 +350,9 @@ int main(int argc, char** argv) {
             overlay ? drill::AdsPanelHost::Create(*overlay, root.Context().Project(),
                                                   kDevelopmentBuild || o.adsDebug, o.adsDebug)
                     : nullptr;
+        std::unique_ptr<drill::QuestPanel> questPanel =
+            overlay && o.questsDebug ? drill::QuestPanel::Create(*overlay, root.Context().Project())
+                                     : nullptr;
 #endif
         ok = RunLoop(player, o, root.Context().Project().TryResolve<drill::CampaignJournal>(), ran);
         if (!o.screenshot.empty()) {

@@ -13,6 +13,7 @@ QuestServices::QuestServices(data::DataContainer& dataContainer, profile::BaseUs
                              engine::Application& app, const DailyQuestsConfig& dailyConfig,
                              const AchievementsConfig& achievementsConfig)
     : data(dataContainer),
+      profile(profile),
       daily(dailyConfig),
       achievements(achievementsConfig),
       clock(app),
@@ -28,6 +29,18 @@ QuestServices::QuestServices(data::DataContainer& dataContainer, profile::BaseUs
       dailyClaim(dailyProvider, content, dailyConfig),
       extraClaim(dailyProvider, content),
       achievementClaim(achievementProvider, content, events) {}
+
+void QuestServices::EnableDebugController() {
+    debugController_ = true;
+    if (QuestRoot* root = root_.Get()) {
+        root->AddDebugController();
+    }
+}
+
+ExampleQuestContoller* QuestServices::DebugController() const {
+    QuestRoot* root = root_.Get();
+    return root != nullptr ? root->DebugController() : nullptr;
+}
 
 namespace {
 
@@ -88,6 +101,20 @@ void QuestRoot::Construct(QuestServices& services) {
     achievementsService_->Initialize();
     clicks_.push_back(dailyButton_.Get()->OnClick().Connect([this] { ShowDailyQuests(); }));
     clicks_.push_back(achievementsButton_.Get()->OnClick().Connect([this] { ShowAchievements(); }));
+    services.root_ = this;
+    if (services.DebugControllerEnabled()) {
+        AddDebugController();
+    }
+}
+
+ExampleQuestContoller& QuestRoot::AddDebugController() {
+    if (ExampleQuestContoller* existing = debugController_.Get()) {
+        return *existing;
+    }
+    auto& controller = gameObject().AddComponent<ExampleQuestContoller>();
+    controller.Construct(*this, *services_);
+    debugController_ = &controller;
+    return controller;
 }
 
 void QuestRoot::ShowDailyQuests() {
@@ -112,9 +139,55 @@ void QuestRoot::OnDestroy() {
         dailyService_->Dispose();
         achievementsService_->Dispose();
     }
-    // Only our own view: a scene loaded again may already have handed over its new one.
+    // Only our own view and root: a scene loaded again may already have handed over its new ones.
     if (services_ != nullptr && services_->notifications.View() == view_.Get()) {
         services_->notifications.SetView(nullptr);
+    }
+    if (services_ != nullptr && services_->root_.Get() == this) {
+        services_->root_.Reset();
+    }
+}
+
+void ExampleQuestContoller::Construct(QuestRoot& root, QuestServices& services) {
+    root_ = &root;
+    services_ = &services;
+}
+
+void ExampleQuestContoller::Start() {
+    if (services_ == nullptr) {
+        return;
+    }
+    profile::BaseUserProfileModel& profile = services_->profile;
+    coins_ = profile.GetCurrencyCount("coins");
+    wallet_ =
+        profile.OnWalletUpdated().Connect([this, &profile] { coins_ = profile.GetCurrencyCount("coins"); });
+}
+
+void ExampleQuestContoller::OnDestroy() {
+    wallet_.Disconnect();
+}
+
+void ExampleQuestContoller::OnAchievementsClick() {
+    if (QuestRoot* root = root_.Get()) {
+        root->ShowAchievements();
+    }
+}
+
+void ExampleQuestContoller::OnDailyQuestsClick() {
+    if (QuestRoot* root = root_.Get()) {
+        root->ShowDailyQuests();
+    }
+}
+
+void ExampleQuestContoller::OnTestTypeClick() {
+    if (services_ != nullptr) {
+        services_->events.LogEvent(EventType::TestType);
+    }
+}
+
+void ExampleQuestContoller::OnTestType1Click() {
+    if (services_ != nullptr) {
+        services_->events.LogEvent(EventType::TestType1);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -92,6 +93,58 @@ TEST_F(QuestModuleTest, TheGameSceneGetsTheWindowsAndTheRecordsSurviveASecondLoa
     EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 3u);
     Press(Root()->DailyButton());
     EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fw::quests;
+
+TEST_F(QuestModuleTest, TheDebugControllerExistsOnlyOnceTurnedOnAndDrivesTheRealServices) {
+    ASSERT_EQ(start, std::nullopt);
+    ASSERT_TRUE(world.StepUntil([&] { return Root() != nullptr; }, 600));
+    auto& services = root->Context().Project().Resolve<QuestServices>();
+    EXPECT_EQ(services.Root(), Root());
+    EXPECT_EQ(services.DebugController(), nullptr) << "off in the player's run";
+
+    auto& profile = root->Context().Project().Resolve<fw::profile::BaseUserProfileModel>();
+    ASSERT_TRUE(profile.TryUpdateWallet("coins", 40));
+    services.EnableDebugController();
+    ExampleQuestContoller* controller = services.DebugController();
+    ASSERT_NE(controller, nullptr) << "the root already there gets it";
+    world.Step(1);
+    EXPECT_EQ(controller->Coins(), 40.0) << "read on its first frame";
+    ASSERT_TRUE(profile.TryUpdateWallet("coins", 2));
+    EXPECT_EQ(controller->Coins(), 42.0) << "follows the wallet";
+
+    controller->OnDailyQuestsClick();
+    EXPECT_TRUE(Root()->DailyWindow()->IsShown());
+    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u);
+    controller->OnDailyQuestsClick();
+    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u) << "an open window is not drawn twice";
+    Root()->DailyWindow()->Close();
+    controller->OnAchievementsClick();
+    EXPECT_TRUE(Root()->Achievements()->IsShown());
+
+    // The shipped assets count neither test event: the logger names each one it was given.
+    controller->OnTestTypeClick();
+    controller->OnTestType1Click();
+    const std::vector<std::string> errors = world.Log().Texts(engine::LogLevel::Error);
+    for (const char* line : {"Not found achievement data from trigger : TestType",
+                             "Not found achievement data from trigger : TestType1"}) {
+        EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end()) << line;
+    }
+
+    // A second load: the new root has its own controller; the old one's wallet subscription is gone.
+    world.Player().Scenes().LoadScene("Game");
+    ASSERT_TRUE(world.StepUntil([&] { return Root() != nullptr && Root() == services.Root(); }, 60));
+    world.Step(1);
+    ExampleQuestContoller* again = services.DebugController();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, Root()->DebugController());
+    ASSERT_TRUE(profile.TryUpdateWallet("coins", 8));
+    EXPECT_EQ(again->Coins(), 50.0);
 }
 
 }  // namespace

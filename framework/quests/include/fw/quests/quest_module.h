@@ -5,6 +5,9 @@
 //
 // Project bindings: DailyQuestsConfig, AchievementsConfig, QuestServices (every model object, one set per
 // run) and IEventsLogger (the game's one entry point for quest events).
+//
+// The debug controller (ExampleQuestContoller) is a developer's tool: it exists only once a program turns
+// it on (QuestServices::EnableDebugController, drillrun --quests-debug), and a desktop panel draws it.
 
 #include <fw/quests/quest_windows.h>
 
@@ -16,6 +19,9 @@
 #include <string>
 
 namespace fw::quests {
+
+class QuestRoot;
+class ExampleQuestContoller;
 
 inline constexpr const char* kDailyQuestsAsset = "quests/DailyQuestsConfig";
 inline constexpr const char* kAchievementsAsset = "quests/AchievementsConfig";
@@ -29,7 +35,15 @@ class QuestServices {
     QuestServices(data::DataContainer& data, profile::BaseUserProfileModel& profile, engine::Application& app,
                   const DailyQuestsConfig& daily, const AchievementsConfig& achievements);
 
+    // Every QuestRoot made from now on gets the debug controller, and so does the one already there.
+    void EnableDebugController();
+    bool DebugControllerEnabled() const { return debugController_; }
+    // The quest screens of the scene that has them now, and their debug controller; null when none.
+    QuestRoot* Root() const { return root_.Get(); }
+    ExampleQuestContoller* DebugController() const;
+
     data::DataContainer& data;
+    profile::BaseUserProfileModel& profile;
     const DailyQuestsConfig& daily;
     const AchievementsConfig& achievements;
     ApplicationQuestClock clock;
@@ -46,6 +60,11 @@ class QuestServices {
     ClaimDailyQuestRewardCommand dailyClaim;
     ClaimExtraRewardCommand extraClaim;
     ClaimAchievementRewardCommand achievementClaim;
+
+  private:
+    friend class QuestRoot;
+    engine::WeakRef<QuestRoot> root_;
+    bool debugController_ = false;
 };
 
 // The quest screens of a scene: a canvas with the daily window, the achievements window and the
@@ -65,6 +84,9 @@ class QuestRoot final : public engine::Component, public engine::di::Injectable<
     QuestNotificationView* Notification() const { return view_.Get(); }
     engine::ui::Button* DailyButton() const { return dailyButton_.Get(); }
     engine::ui::Button* AchievementsButton() const { return achievementsButton_.Get(); }
+    ExampleQuestContoller* DebugController() const { return debugController_.Get(); }
+    // Adds the debug controller beside the root (once).
+    ExampleQuestContoller& AddDebugController();
 
   protected:
     void Update() override;
@@ -76,6 +98,7 @@ class QuestRoot final : public engine::Component, public engine::di::Injectable<
     engine::WeakRef<AchievementsWindow> achievements_;
     engine::WeakRef<QuestNotificationView> view_;
     engine::WeakRef<engine::ui::Button> dailyButton_, achievementsButton_;
+    engine::WeakRef<ExampleQuestContoller> debugController_;
     engine::Signal<> tick_;
     std::unique_ptr<DailyQuestService> dailyService_;
     std::unique_ptr<AchievementsService> achievementsService_;
@@ -83,6 +106,33 @@ class QuestRoot final : public engine::Component, public engine::di::Injectable<
 };
 
 QuestRoot& AddQuestRoot(engine::Scene& scene);
+
+// The developer's quest controller: what its panel's buttons do, apart from the drawing, so headless tests
+// drive it. From its first frame it follows the wallet's "coins" for the panel's label. The two services are
+// the root's, already started for the player's run: it neither starts nor disposes them.
+class ExampleQuestContoller final : public engine::Component {
+  public:
+    void Construct(QuestRoot& root, QuestServices& services);
+
+    // "Achievements" and "Daily Quests": open the window (nothing when it is open already).
+    void OnAchievementsClick();
+    void OnDailyQuestsClick();
+    // The two "+": one TestType or TestType1 quest event.
+    void OnTestTypeClick();
+    void OnTestType1Click();
+    // The wallet's coins as last read (0 before the first frame).
+    double Coins() const { return coins_; }
+
+  protected:
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    engine::WeakRef<QuestRoot> root_;
+    QuestServices* services_ = nullptr;
+    double coins_ = 0.0;
+    engine::ScopedConnection wallet_;
+};
 
 // `scene`: the scene that gets the QuestRoot when it loads (empty: none).
 engine::di::Module MakeModule(std::string scene = "Game");
