@@ -98,7 +98,10 @@ void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
     c.Bind<CommonParametersProvider>().AsSingle();
     c.Bind<IInitializable>().To<FirebaseService>().AndSelf().AsSingle().NonLazy();
     // The networks in the order the sink calls them.
-    c.Bind<IAnalyticsNetwork, engine::di::ITickable>().To<AmplitudeAnalyticsNetwork>().AndSelf().AsSingle();
+    c.Bind<IAnalyticsNetwork, engine::di::ITickable, engine::di::IDisposable>()
+        .To<AmplitudeAnalyticsNetwork>()
+        .AndSelf()
+        .AsSingle();
     c.Bind<IAnalyticsNetwork>().To<AppMetricaAnalyticsNetwork>().AndSelf().AsSingle();
     c.Bind<IAnalyticsNetwork>().To<AppsFlyerAnalyticsNetwork>().AndSelf().AsSingle();
     c.Bind<IAnalyticsNetwork>().To<FacebookAnalyticsNetwork>().AndSelf().AsSingle();

@@ -76,7 +76,8 @@ void WebCollectorTransport::Send(std::string_view body,
 AmplitudeAnalyticsNetwork::AmplitudeAnalyticsNetwork(const AnalyticsSettings& settings, IUtcClock& clock,
                                                      data::DataContainer& dataContainer,
                                                      engine::Application* application,
-                                                     engine::net::WebClient* webClient)
+                                                     engine::net::WebClient* webClient,
+                                                     app::MonoEventsBroadcaster* broadcaster)
     : settings_(&settings), clock_(&clock), application_(application) {
     sdk::collector::QueueOptions queueOptions;
     queueOptions.maxEvents = static_cast<std::size_t>(settings.collector.maxQueuedEvents);
@@ -89,9 +90,27 @@ AmplitudeAnalyticsNetwork::AmplitudeAnalyticsNetwork(const AnalyticsSettings& se
         webTransport_ = std::make_unique<WebCollectorTransport>(*webClient, settings.collector);
         SetTransport(webTransport_.get());
     }
+    if (broadcaster != nullptr) {
+        focusConnection_ =
+            broadcaster->ApplicationFocus().Connect([this](bool hasFocus) { OnApplicationFocus(hasFocus); });
+    }
 }
 
 AmplitudeAnalyticsNetwork::~AmplitudeAnalyticsNetwork() = default;
+
+void AmplitudeAnalyticsNetwork::OnApplicationFocus(bool hasFocus) {
+    if (hasFocus) {
+        client_->StartSession(clock_->NowUnixMillis());
+    } else {
+        client_->EndSession(clock_->NowUnixMillis());
+    }
+}
+
+void AmplitudeAnalyticsNetwork::Dispose() {
+    focusConnection_.Disconnect();
+    client_->EndSession(clock_->NowUnixMillis());
+    queue_->Flush();
+}
 
 void AmplitudeAnalyticsNetwork::Init() {
     client_->SetLogging(true);

@@ -118,8 +118,26 @@ void Client::Init(std::string_view endpoint, std::string_view apiKey, std::int64
     if (logging_) {
         engine::log::Info("Collector client: initialised");
     }
-    if (trackSessions_) {
-        LogEvent("session_start", {}, nowMillis);
+    StartSession(nowMillis);
+}
+
+void Client::StartSession(std::int64_t nowMillis) {
+    if (!initialized_ || !trackSessions_ || InSession()) {
+        return;
+    }
+    sessionId_ = nowMillis;
+    const Property id{"session_id", sessionId_};
+    LogEvent("session_start", {&id, 1}, nowMillis);
+}
+
+void Client::EndSession(std::int64_t nowMillis) {
+    if (!initialized_ || !trackSessions_ || !InSession()) {
+        return;
+    }
+    const Property id{"session_id", sessionId_};
+    sessionId_ = -1;
+    if (LogEvent("session_end", {&id, 1}, nowMillis)) {
+        queue_->Flush();
     }
 }
 

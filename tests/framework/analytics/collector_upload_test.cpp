@@ -1,6 +1,7 @@
 // The collector network end to end: events tracked through the sink go over HTTP to the loopback
 // collector stand-in, survive a collector that is down, answers malformed or is gone across a restart,
-// and arrive once each after the collector drops duplicates by id.
+// and arrive once each after the collector drops duplicates by id; sessions end at focus loss and at
+// exit, and the end reaches the collector after the next start.
 
 #include "analytics_fixture.h"
 
@@ -107,6 +108,23 @@ TEST_F(CollectorUploadTest, WithoutConsentTheCollectorHearsNothing) {
     RunUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_EQ(collector.EventBatches(), 0);
     EXPECT_TRUE(CollectorQueue().Empty());
+}
+
+TEST_F(CollectorUploadTest, FocusLossAndQuitEndTheSessionAndTheNextStartDeliversBoth) {
+    Start();
+    Sink().Track("last_tap");
+    auto& network = Get<AmplitudeAnalyticsNetwork>();
+    network.OnApplicationFocus(false);
+    network.OnApplicationFocus(false);
+    network.OnApplicationFocus(true);
+    container.reset();  // the quit: the project container is disposed before anything was uploaded
+    EXPECT_EQ(collector.EventBatches(), 0);
+
+    Restart();
+    ASSERT_TRUE(RunUntil([&] { return Received("session_end") == 2 && CollectorQueue().Empty(); }));
+    EXPECT_EQ(Received("last_tap"), 1u);
+    EXPECT_EQ(Received("session_start"), 3u) << "the first start, the focus back, the next start";
+    EXPECT_EQ(collector.EventDuplicates(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The collector client's checks of its settings and the records it queues.
 
+#include "queue_folder.h"
+
 #include <sdk/collector_client/collector_client.h>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,39 @@ TEST(CollectorClient, OptingOutDeletesTheQueueAndRefusesNewEvents) {
     EXPECT_FALSE(client.LogEvent("e", {}, 0));
     client.SetOptOut(false);
     EXPECT_TRUE(client.LogEvent("e", {}, 0));
+}
+
+TEST(CollectorClient, SessionsPairTheirEventsAndAnEndIsOnDiskAtOnce) {
+    collector_test::QueueFolder folder;
+    // No group commit during the test: only an explicit flush reaches the disk.
+    DurableQueue queue(folder.Path(), QueueOptions{100, 600'000});
+    Client client(queue, {}, 7);
+    client.SetTrackSessionEvents(true);
+    client.Init("https://collector.example/events", "fake-key", 1000);
+    client.LogEvent("tap", {}, 1500);
+    client.EndSession(2000);
+    client.EndSession(2100);  // focus lost, then the quit: one end
+    const std::string id = client.ClientId();
+    const auto record = [&](int n, const char* type, int time, int session) {
+        return R"({"event_id":")" + id + "-" + std::to_string(n) + R"(","event_type":")" + type +
+               R"(","time":)" + std::to_string(time) + R"(,"event_properties":{"session_id":)" +
+               std::to_string(session) + "}}\n";
+    };
+    EXPECT_EQ(folder.Read("events.log"), record(1, "session_start", 1000, 1000) + R"({"event_id":")" + id +
+                                             R"(-2","event_type":"tap","time":1500,"event_properties":{}})"
+                                             "\n" +
+                                             record(3, "session_end", 2000, 1000));
+    EXPECT_FALSE(client.InSession());
+
+    client.StartSession(5000);
+    client.StartSession(5100);
+    ASSERT_EQ(queue.Size(), 4u);
+    EXPECT_EQ(queue.At(3) + "\n", record(4, "session_start", 5000, 5000));
+    // Without consent the session still ends, but nothing about it is kept.
+    client.SetOptOut(true);
+    client.EndSession(6000);
+    EXPECT_FALSE(client.InSession());
+    EXPECT_TRUE(queue.Empty());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // analytics settings.
 //
 //   AmplitudeAnalyticsNetwork  collector client: every event becomes a record in the durable queue
-//                              ("<data folder>/Analytics"), uploaded in batches to the collector
+//                              ("<data folder>/Analytics"), uploaded in batches to the collector; a
+//                              session ends ("session_end", on disk at once) when the application loses
+//                              focus and when the project container is disposed at exit, and the next
+//                              starts when focus comes back
 //   AppMetricaAnalyticsNetwork event reporter: reports each event with its table
 //   AppsFlyerAnalyticsNetwork  attribution: started at Init, receives no events; its device id goes
 //                              with the install events
@@ -56,15 +59,20 @@ class WebCollectorTransport final : public sdk::collector::ITransport {
     const CollectorSettings* settings_;
 };
 
-class AmplitudeAnalyticsNetwork final : public IAnalyticsNetwork, public engine::di::ITickable {
+class AmplitudeAnalyticsNetwork final : public IAnalyticsNetwork,
+                                        public engine::di::ITickable,
+                                        public engine::di::IDisposable {
   public:
-    using Inject = engine::di::Ctor<const AnalyticsSettings&, IUtcClock&, data::DataContainer&,
-                                    engine::Application*, engine::net::WebClient*>;
+    using Inject =
+        engine::di::Ctor<const AnalyticsSettings&, IUtcClock&, data::DataContainer&, engine::Application*,
+                         engine::net::WebClient*, app::MonoEventsBroadcaster*>;
     // The queue lives in "Analytics" beside the registry's "Saves". Without a web client nothing is
-    // uploaded (the queue still keeps every event); without an application the device counts as online.
+    // uploaded (the queue still keeps every event); without an application the device counts as online;
+    // without a broadcaster a session ends only at Dispose.
     AmplitudeAnalyticsNetwork(const AnalyticsSettings& settings, IUtcClock& clock,
                               data::DataContainer& dataContainer, engine::Application* application,
-                              engine::net::WebClient* webClient);
+                              engine::net::WebClient* webClient,
+                              app::MonoEventsBroadcaster* broadcaster = nullptr);
     ~AmplitudeAnalyticsNetwork() override;
 
     void Init() override;
@@ -72,6 +80,10 @@ class AmplitudeAnalyticsNetwork final : public IAnalyticsNetwork, public engine:
     std::string_view Name() const override { return "AmplitudeAnalyticsNetwork"; }
     void OnConsentChanged(bool allowed) override;
     void Tick() override;
+    // The program ends: the open session ends and everything queued is on disk.
+    void Dispose() override;
+    // What the focus event does (also reachable without a broadcaster).
+    void OnApplicationFocus(bool hasFocus);
 
     // The upload goes through `transport` from now on (null: not uploading). Borrowed.
     void SetTransport(sdk::collector::ITransport* transport);
@@ -87,6 +99,7 @@ class AmplitudeAnalyticsNetwork final : public IAnalyticsNetwork, public engine:
     std::unique_ptr<WebCollectorTransport> webTransport_;
     std::unique_ptr<sdk::collector::Uploader> uploader_;
     std::vector<sdk::collector::Property> scratch_;
+    engine::ScopedConnection focusConnection_;
     double clockSeconds_ = 0.0;
 };
 

@@ -8,8 +8,14 @@
 //
 // Init checks its settings the way the real client does: an API key of letters, digits and hyphens, an
 // endpoint whose path is "/events" over https (plain http only to a loopback host, for the stand-in
-// collector). Errors never include the key or the endpoint. With session events on, Init logs a
-// "session_start" event. Opting out deletes every queued record and refuses new ones.
+// collector). Errors never include the key or the endpoint. Opting out deletes every queued record and
+// refuses new ones.
+//
+// Session events (SetTrackSessionEvents): a period of use starts at Init and again at each
+// StartSession, and ends at EndSession (focus lost, the program quits). Each start logs "session_start"
+// and each end "session_end", both with "session_id" (the session's start time, ms), so the collector
+// can pair them. EndSession writes the queue to disk at once rather than at the next group commit: it
+// may be the last moment the process gets. A second start or end in a row logs nothing.
 //
 // Stand-in behaviour (ClientOptions): `initThrows` makes Init fail after its checks, as a client that
 // cannot start would. Ownership: borrows the queue, which must outlive it. Main thread only.
@@ -48,6 +54,11 @@ class Client {
     void Init(std::string_view endpoint, std::string_view apiKey, std::int64_t nowMillis);
     bool IsInitialized() const { return initialized_; }
 
+    // See above; both do nothing before Init or without session events.
+    void StartSession(std::int64_t nowMillis);
+    void EndSession(std::int64_t nowMillis);
+    bool InSession() const { return sessionId_ >= 0; }
+
     // Queues the event; before Init or while opted out it is refused (returns false).
     bool LogEvent(std::string_view name, std::span<const Property> properties, std::int64_t nowMillis);
 
@@ -66,6 +77,7 @@ class Client {
     bool trackSessions_ = false;
     bool initialized_ = false;
     bool optOut_ = false;
+    std::int64_t sessionId_ = -1;  // the open session's start time, -1 for none
     std::string record_;
 };
 
