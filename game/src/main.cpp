@@ -75,6 +75,7 @@ struct Options {
     bool adsDebug = false;
     bool questsDebug = false;
     std::string shopScript;
+    int killAfterPay = 0;
 };
 
 // Set by SIGINT and SIGTERM. A frame hook turns it into a quit, so the program stops the way a quit from
@@ -129,11 +130,16 @@ bool RunLoop(engine::Player& player, const Options& o, drill::CampaignJournal* c
     engine::ScopedConnection levelLines;
     if (campaign != nullptr) {
         // A campaign run is a level: one line per level played.
-        levelLines = campaign->LevelPlayed().Connect([](const drill::CampaignLevelReport& r) {
+        levelLines = campaign->LevelPlayed().Connect([&o](const drill::CampaignLevelReport& r) {
             std::printf("level %d: %s, %d stages, paid %d %s, coins %.0f\n", r.level, r.levelId.c_str(),
                         r.stages, r.rewardPaid, r.rewardItem.empty() ? "coins" : r.rewardItem.c_str(),
                         r.coinsAfter);
             std::fflush(stdout);
+            if (r.level == o.killAfterPay) {
+                // The payment and its save are done, the next level not begun: the moment a crash must
+                // neither lose nor repeat.
+                std::raise(SIGKILL);
+            }
         });
     } else {
         runLines = scripted.RunFinished().Connect([](const drill::AutoplayRunReport& r) {
@@ -230,6 +236,10 @@ int main(int argc, char** argv) {
                    "With --campaign: a scripted shop session, steps separated by commas: open, close, "
                    "section:ID, select:ID, buy:ID (coins, keys or a rewarded ad), page:N, wait:FRAMES; one "
                    "line per step");
+    app.add_option("--kill-after-pay", o.killAfterPay,
+                   "With --campaign --autoplay: die by SIGKILL right after level N's reward is paid and "
+                   "saved, before the next level starts (a check that the saves survive a crash there)")
+        ->check(WholeNumber(1, std::numeric_limits<int>::max(), "levels"));
     app.add_option("--antialias", o.antialias,
                    "Anti-alias the window with this many samples per pixel (default 0: off; 4 costs about "
                    "two to three times the frame on software GL)")

@@ -113,5 +113,9 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     services.Stop();
+    // What was asked of each service, for a test reading the stand-ins' side of a session.
+    std::printf("requests: consent %d, geolocation %d, remote configuration %d, probe %d, event batches %d\n",
+                services.ConsentRequests(), services.GeoRequests(), services.RemoteRequests(),
+                services.ProbeRequests(), services.EventBatches());
     return 0;
 }

@@ -60,6 +60,8 @@ engine::Task<GdprResponse> WWWTask::WebRequest(std::string url) {
         co_return GdprResponse::OfflineAnswer();
     }
     answer.offline = false;
+    engine::log::Info("Consent check " + endpoint + ": answered, dialog " +
+                      (answer.dialogType.empty() ? std::string("none given") : answer.dialogType));
     co_return answer;
 }
 
