@@ -1,5 +1,6 @@
 #include <drill/campaign.h>
 #include <drill/campaign_ads.h>
+#include <drill/campaign_quests.h>
 #include <drill/campaign_shop.h>
 
 #include <drill/composition.h>
@@ -367,6 +368,8 @@ engine::di::Module MakeCampaignModule() {
             .AndSelf()
             .AsSingle();
         c.Bind<GameSceneStates>().AsSingle().From(engine::di::ComponentInHierarchy());
+        // Before the run: its metres reach the quests ahead of the win's save.
+        c.Bind<engine::di::IInitializable>().To<CampaignQuests>().AndSelf().AsSingle();
         c.Bind<engine::di::IInitializable, engine::di::ITickable>().To<CampaignRun>().AndSelf().AsSingle();
         // After the run's own handler: a won level is paid and advanced before the interstitial is asked for.
         c.Bind<engine::di::IInitializable>().To<CampaignAds>().AndSelf().AsSingle();

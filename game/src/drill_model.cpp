@@ -133,6 +133,7 @@ void DrillRotator::SwitchDrill() {
     if (DrillType* next = currentDrill_.Get()) {
         next->SetActiveDrill(true);
     }
+    switched_.Raise();
 }
 
 void DrillRotator::RotateCurrentDrill() {

@@ -45,6 +45,10 @@ grep -q '^level 4: deep_vein, 4 stages, paid 160 coins' "$dir/r.out" || fail "th
 paid=$(sed -n 's/.*paid \([0-9]*\) coins.*/\1/p' "$dir/r.out" | awk '{s += $1} END {print s + 0}')
 coins=$(sed -n 's/.*"coins": \([0-9.]*\).*/\1/p' "$dir/r/Saves/UserInventory.sav")
 [[ "${coins%.0}" == "$paid" ]] || fail "wallet $coins after rewards summing to $paid"
+# Every ad watched is a quest event: here each shown ad (one impression line each) plays to its end.
+shown=$(grep -c '"adunit_format"' "$dir/r.out" || true)
+watched=$(tr -d ' \n' < "$dir/r/Saves/AchievementsData.sav" | sed -n 's/.*"105":{[^}]*"Value":\([0-9]*\),.*/\1/p')
+(( shown > 0 )) && [[ "${watched:-0}" -eq "$shown" ]] || fail "ads watched ${watched:-none} of $shown shown"
 [[ $(grep -c '^level ' "$dir/a.out") -eq 3 ]] || fail "the ads changed the levels played"
 grep -q '"ad_inter_enabled": true' "$dir/a/RemoteConfig.json" 2>/dev/null ||
     grep -q '"ad_inter_enabled":true' "$dir/a/RemoteConfig.json" || fail "the activated values were not kept"

@@ -14,6 +14,13 @@ play "$dir/b" --autoplay 6 --seed 3 > "$dir/b.out" || fail "the second campaign 
 cmp -s "$dir/a.out" "$dir/b.out" || fail "the same seed played different levels"
 [[ $(grep -c '^level ' "$dir/a.out") -eq 6 ]] || fail "not one line per level: $(cat "$dir/a.out")"
 
+# Each won level's depth reaches the metres achievement (a failed attempt adds what it drilled: more), and
+# the scripted player's presses of the drill button are counted.
+quests=$(tr -d ' \n' < "$dir/b/Saves/AchievementsData.sav")
+metres=$(sed -n 's/.*"103":{[^}]*"Value":\([0-9]*\),.*/\1/p' <<< "$quests")
+(( ${metres:-0} >= 120 + 180 + 240 + 300 + 240 + 300 )) || fail "metres drilled over six levels: ${metres:-none}"
+grep -q '"104":{[^}]*"Value":[1-9]' <<< "$quests" || fail "no drill head switch counted: $quests"
+
 # The level list plays in order, then loops over the levels not excluded (the first is).
 ids=$(sed -n 's/^level [0-9]*: \([a-z_]*\),.*/\1/p' "$dir/a.out" | tr '\n' ' ')
 [[ "$ids" == "topsoil clay_pits basalt_shelf deep_vein basalt_shelf deep_vein " ]] || fail "levels played: $ids"

@@ -20,7 +20,6 @@
 #include <engine/signal.h>
 
 #include <cstdint>
-#include <string_view>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -151,6 +150,8 @@ class DrillRotator : public engine::Component {
     DrillType* CurrentDrill() const { return currentDrill_.Get(); }
     std::int32_t Counter() const { return counter_; }
     float Speed() const { return speed_; }
+    // Raised by SwitchDrill (the player's switch), not by ShowDrill (a look put on by code).
+    engine::Sink<> Switched() { return switched_; }
 
   protected:
     void Update() override;
@@ -160,6 +161,7 @@ class DrillRotator : public engine::Component {
     engine::WeakRef<DrillType> currentDrill_;
     std::int32_t counter_ = 0;
     float speed_ = 0.0f;
+    engine::Signal<> switched_;
 };
 
 // ---- rig animation and behaviour ----------------------------------------------------------------------

@@ -69,12 +69,12 @@ TEST_F(QuestModuleTest, TheGameSceneGetsTheWindowsAndTheRecordsSurviveASecondLoa
     world.Step(2);
     auto& project = root->Context().Project();
     auto& data = project.Resolve<fw::data::DataContainer>();
-    EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 3u)
-        << "two from the first category, one more";
+    EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 4u)
+        << "two from the first category, one from each of the others";
 
     Press(Root()->DailyButton());
     ASSERT_TRUE(Root()->DailyWindow()->IsShown());
-    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u);
+    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 4u);
     Root()->DailyWindow()->Close();
     Press(Root()->AchievementsButton());
     ASSERT_TRUE(Root()->Achievements()->IsShown());
@@ -90,9 +90,9 @@ TEST_F(QuestModuleTest, TheGameSceneGetsTheWindowsAndTheRecordsSurviveASecondLoa
     ASSERT_TRUE(world.StepUntil([&] { return Root() != nullptr; }, 60));
     world.Step(2);
     EXPECT_FALSE(world.Log().Contains("already exist"));
-    EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 3u);
+    EXPECT_EQ(data.GetData<DailyQuestData>().ActiveQuests.Count(), 4u);
     Press(Root()->DailyButton());
-    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u);
+    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 4u);
 }
 
 }  // namespace
@@ -120,9 +120,9 @@ TEST_F(QuestModuleTest, TheDebugControllerExistsOnlyOnceTurnedOnAndDrivesTheReal
 
     controller->OnDailyQuestsClick();
     EXPECT_TRUE(Root()->DailyWindow()->IsShown());
-    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u);
+    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 4u);
     controller->OnDailyQuestsClick();
-    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 3u) << "an open window is not drawn twice";
+    EXPECT_EQ(Root()->DailyWindow()->Items().size(), 4u) << "an open window is not drawn twice";
     Root()->DailyWindow()->Close();
     controller->OnAchievementsClick();
     EXPECT_TRUE(Root()->Achievements()->IsShown());
