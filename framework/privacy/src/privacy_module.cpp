@@ -63,7 +63,8 @@ void PrivacyInstaller::InstallBindings(Container& c) {
         const auto& standIns = container.Resolve<DeviceStandIns>();
         return std::make_shared<sdk::device::AdvertisingIdService>(
             container.Resolve<engine::Prefs>(), container.Resolve<engine::Player>().Scheduler(),
-            sdk::device::AdvertisingIdSettings{standIns.advertisingIdSupported, standIns.limitedAdTracking});
+            sdk::device::AdvertisingIdSettings{standIns.advertisingIdSupported, standIns.limitedAdTracking,
+                                               standIns.advertisingIdNeverAnswers});
     });
     c.Bind<sdk::device::NativeBridge>().AsSingle().FromMethod([](Container& container) {
         const auto& standIns = container.Resolve<DeviceStandIns>();

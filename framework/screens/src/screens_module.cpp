@@ -1,5 +1,6 @@
 #include <fw/screens/app_update.h>
 #include <fw/screens/end_windows.h>
+#include <fw/screens/settings_window.h>
 
 #include <engine/json/config_assets.h>
 #include <fw/screens/screens_module.h>
@@ -9,7 +10,7 @@ namespace fw::screens {
 engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
     engine::di::Module module;
     module.name = "screens";
-    module.after = {"data", "profile", "levels", "analytics"};
+    module.after = {"data", "settings", "profile", "levels", "privacy", "analytics"};
     module.assets = {engine::di::AssetUse::Of<AppVersionComparerSettings>(kAppVersionComparerSettingsAsset)};
     module.installProject = [bindInstantAds](engine::di::Container& c) {
         auto& assets = c.Resolve<engine::json::ConfigAssets>();
@@ -18,6 +19,8 @@ engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
         if (bindInstantAds) {
             c.Bind<IRewardedAds>().To<InstantRewardedAds>().AsSingle();
         }
+        // Made with the project, so the saved switches reach the services before anything plays.
+        c.Bind<engine::di::IInitializable>().To<SettingsController>().AndSelf().AsSingle().NonLazy();
     };
     module.installScene = [scene](engine::di::Container& c, std::string_view name) {
         if (name != scene) {
@@ -25,6 +28,8 @@ engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
         }
         c.Bind<VictoryWindowModel>().AsSingle();
         c.Bind<RestartWindowModel>().AsSingle();
+        // After the stacked-window system: the settings views join its templates.
+        InstallSettingsWindow(c);
     };
     return module;
 }

@@ -89,7 +89,10 @@ engine::GameObject* WindowViewsFactory::Build(const std::type_info& type) {
     if (entry == nullptr) {
         return nullptr;
     }
-    return &engine::di::InstantiatePrefab(*container_, entry->Recipe());
+    // Built under the views root, not moved there afterwards: a rect transform keeps the places its
+    // children were laid out at in the parent it was built in, so a template built at the scene root (a
+    // parent of no size) would keep every child at its centre.
+    return &engine::di::InstantiatePrefab(*container_, entry->Recipe(), viewsRoot_.Get());
 }
 
 void WindowViewsFactory::Place(engine::GameObject& object, BaseWindowView* view, const std::type_info& type) {

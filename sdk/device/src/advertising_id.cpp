@@ -45,6 +45,9 @@ bool AdvertisingIdService::RequestAdvertisingIdentifier(Callback callback) {
     if (!settings_.supported) {
         return false;
     }
+    if (settings_.neverAnswers) {
+        return true;
+    }
     const bool tracking = !settings_.limitedTracking && consent_.AdsAllowed();
     std::string id = tracking ? InstallId() : std::string(kLimitedId);
     std::weak_ptr<bool> alive = alive_;

@@ -23,6 +23,7 @@ struct DeviceStandIns {
     static constexpr std::string_view kAssetName = "framework/DeviceStandIns";
     bool advertisingIdSupported = true;
     bool limitedAdTracking = false;
+    bool advertisingIdNeverAnswers = false;
     bool installReferrerAvailable = true;
     bool installReferrerNeverAnswers = false;
     double installReferrerDelaySeconds = 0.5;
@@ -32,6 +33,7 @@ struct DeviceStandIns {
     void Fields(V& v) {
         v("advertisingIdSupported", advertisingIdSupported);
         v("limitedAdTracking", limitedAdTracking);
+        v("advertisingIdNeverAnswers", advertisingIdNeverAnswers);
         v("installReferrerAvailable", installReferrerAvailable);
         v("installReferrerNeverAnswers", installReferrerNeverAnswers);
         v("installReferrerDelaySeconds", installReferrerDelaySeconds);

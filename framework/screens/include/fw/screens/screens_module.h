@@ -1,7 +1,8 @@
 #pragma once
 // The "screens" module: the rewarded-ad face (InstantRewardedAds until an ads service binds it) and the
-// store page settings ("framework/AppVersionComparerSettings") in the project container, and the end windows'
-// models in the scene that shows them. The windows' controllers are made by the host, which owns the views
+// store page settings ("framework/AppVersionComparerSettings") and the settings window's SettingsController
+// (made and initialised with the project) in the project container; the end windows' models and the
+// settings window's view templates in the scene that shows them. The windows' controllers are made by the host, which owns the views
 // and the navigation between screens.
 
 #include <engine/di/module.h>

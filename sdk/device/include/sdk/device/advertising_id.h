@@ -23,6 +23,8 @@ namespace sdk::device {
 struct AdvertisingIdSettings {
     bool supported = true;
     bool limitedTracking = false;
+    // Accepts requests and never calls back, as a platform service that hangs does.
+    bool neverAnswers = false;
 };
 
 class AdvertisingIdService final : public IConsentReceiver {
