@@ -1,55 +1,13 @@
 #include "engine/tween/ease.h"
 
 #include <array>
-#include <cmath>
+#include <utility>
+
+#include "ease_curves.h"
 
 namespace engine {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kBackC1 = 1.70158f;
-constexpr float kBackC2 = kBackC1 * 1.525f;
-constexpr float kBackC3 = kBackC1 + 1.0f;
-constexpr float kElasticC4 = (2.0f * kPi) / 3.0f;
-constexpr float kElasticC5 = (2.0f * kPi) / 4.5f;
-
-float OutBounce(float t) {
-    constexpr float n1 = 7.5625f;
-    constexpr float d1 = 2.75f;
-    if (t < 1.0f / d1) {
-        return n1 * t * t;
-    }
-    if (t < 2.0f / d1) {
-        t -= 1.5f / d1;
-        return n1 * t * t + 0.75f;
-    }
-    if (t < 2.5f / d1) {
-        t -= 2.25f / d1;
-        return n1 * t * t + 0.9375f;
-    }
-    t -= 2.625f / d1;
-    return n1 * t * t + 0.984375f;
-}
-
-float Pow(float base, int n) {
-    float r = 1.0f;
-    for (int i = 0; i < n; ++i) {
-        r *= base;
-    }
-    return r;
-}
-
-// Polynomial eases of degree n share one shape.
-float InPow(float t, int n) {
-    return Pow(t, n);
-}
-float OutPow(float t, int n) {
-    return 1.0f - Pow(1.0f - t, n);
-}
-float InOutPow(float t, int n) {
-    return t < 0.5f ? Pow(2.0f, n - 1) * Pow(t, n) : 1.0f - Pow(-2.0f * t + 2.0f, n) * 0.5f;
-}
 
 constexpr std::array<std::string_view, kEaseCount> kNames = {
     "Linear",    "InSine",     "OutSine",    "InOutSine", "InQuad",    "OutQuad",    "InOutQuad",
@@ -69,81 +27,85 @@ float EaseValue(Ease ease, float t) {
     }
     switch (ease) {
         case Ease::Linear:
-            return t;
+            return detail::EaseCurve<Ease::Linear>(t);
         case Ease::InSine:
-            return 1.0f - std::cos(t * kPi * 0.5f);
+            return detail::EaseCurve<Ease::InSine>(t);
         case Ease::OutSine:
-            return std::sin(t * kPi * 0.5f);
+            return detail::EaseCurve<Ease::OutSine>(t);
         case Ease::InOutSine:
-            return -(std::cos(kPi * t) - 1.0f) * 0.5f;
+            return detail::EaseCurve<Ease::InOutSine>(t);
         case Ease::InQuad:
-            return InPow(t, 2);
+            return detail::EaseCurve<Ease::InQuad>(t);
         case Ease::OutQuad:
-            return OutPow(t, 2);
+            return detail::EaseCurve<Ease::OutQuad>(t);
         case Ease::InOutQuad:
-            return InOutPow(t, 2);
+            return detail::EaseCurve<Ease::InOutQuad>(t);
         case Ease::InCubic:
-            return InPow(t, 3);
+            return detail::EaseCurve<Ease::InCubic>(t);
         case Ease::OutCubic:
-            return OutPow(t, 3);
+            return detail::EaseCurve<Ease::OutCubic>(t);
         case Ease::InOutCubic:
-            return InOutPow(t, 3);
+            return detail::EaseCurve<Ease::InOutCubic>(t);
         case Ease::InQuart:
-            return InPow(t, 4);
+            return detail::EaseCurve<Ease::InQuart>(t);
         case Ease::OutQuart:
-            return OutPow(t, 4);
+            return detail::EaseCurve<Ease::OutQuart>(t);
         case Ease::InOutQuart:
-            return InOutPow(t, 4);
+            return detail::EaseCurve<Ease::InOutQuart>(t);
         case Ease::InQuint:
-            return InPow(t, 5);
+            return detail::EaseCurve<Ease::InQuint>(t);
         case Ease::OutQuint:
-            return OutPow(t, 5);
+            return detail::EaseCurve<Ease::OutQuint>(t);
         case Ease::InOutQuint:
-            return InOutPow(t, 5);
+            return detail::EaseCurve<Ease::InOutQuint>(t);
         case Ease::InExpo:
-            return std::pow(2.0f, 10.0f * t - 10.0f);
+            return detail::EaseCurve<Ease::InExpo>(t);
         case Ease::OutExpo:
-            return 1.0f - std::pow(2.0f, -10.0f * t);
+            return detail::EaseCurve<Ease::OutExpo>(t);
         case Ease::InOutExpo:
-            return t < 0.5f ? std::pow(2.0f, 20.0f * t - 10.0f) * 0.5f
-                            : (2.0f - std::pow(2.0f, -20.0f * t + 10.0f)) * 0.5f;
+            return detail::EaseCurve<Ease::InOutExpo>(t);
         case Ease::InCirc:
-            return 1.0f - std::sqrt(1.0f - t * t);
+            return detail::EaseCurve<Ease::InCirc>(t);
         case Ease::OutCirc:
-            return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
+            return detail::EaseCurve<Ease::OutCirc>(t);
         case Ease::InOutCirc:
-            return t < 0.5f ? (1.0f - std::sqrt(1.0f - 4.0f * t * t)) * 0.5f
-                            : (std::sqrt(1.0f - Pow(-2.0f * t + 2.0f, 2)) + 1.0f) * 0.5f;
+            return detail::EaseCurve<Ease::InOutCirc>(t);
         case Ease::InBack:
-            return kBackC3 * t * t * t - kBackC1 * t * t;
+            return detail::EaseCurve<Ease::InBack>(t);
         case Ease::OutBack:
-            return 1.0f + kBackC3 * Pow(t - 1.0f, 3) + kBackC1 * Pow(t - 1.0f, 2);
+            return detail::EaseCurve<Ease::OutBack>(t);
         case Ease::InOutBack:
-            return t < 0.5f
-                       ? (Pow(2.0f * t, 2) * ((kBackC2 + 1.0f) * 2.0f * t - kBackC2)) * 0.5f
-                       : (Pow(2.0f * t - 2.0f, 2) * ((kBackC2 + 1.0f) * (t * 2.0f - 2.0f) + kBackC2) + 2.0f) *
-                             0.5f;
+            return detail::EaseCurve<Ease::InOutBack>(t);
         case Ease::InElastic:
-            return -std::pow(2.0f, 10.0f * t - 10.0f) * std::sin((t * 10.0f - 10.75f) * kElasticC4);
+            return detail::EaseCurve<Ease::InElastic>(t);
         case Ease::OutElastic:
-            return std::pow(2.0f, -10.0f * t) * std::sin((t * 10.0f - 0.75f) * kElasticC4) + 1.0f;
+            return detail::EaseCurve<Ease::OutElastic>(t);
         case Ease::InOutElastic:
-            return t < 0.5f
-                       ? -(std::pow(2.0f, 20.0f * t - 10.0f) * std::sin((20.0f * t - 11.125f) * kElasticC5)) *
-                             0.5f
-                       : (std::pow(2.0f, -20.0f * t + 10.0f) * std::sin((20.0f * t - 11.125f) * kElasticC5)) *
-                                 0.5f +
-                             1.0f;
+            return detail::EaseCurve<Ease::InOutElastic>(t);
         case Ease::InBounce:
-            return 1.0f - OutBounce(1.0f - t);
+            return detail::EaseCurve<Ease::InBounce>(t);
         case Ease::OutBounce:
-            return OutBounce(t);
+            return detail::EaseCurve<Ease::OutBounce>(t);
         case Ease::InOutBounce:
-            return t < 0.5f ? (1.0f - OutBounce(1.0f - 2.0f * t)) * 0.5f
-                            : (1.0f + OutBounce(2.0f * t - 1.0f)) * 0.5f;
+            return detail::EaseCurve<Ease::InOutBounce>(t);
     }
     return t;  // a value outside the enumeration eases linearly
 }
+
+namespace detail {
+namespace {
+template <std::size_t... I>
+constexpr std::array<EaseBlockFn, kEaseCount> MakeEaseBlocks(std::index_sequence<I...>) {
+    return {&EaseBlock<static_cast<Ease>(I)>...};
+}
+constexpr std::array<EaseBlockFn, kEaseCount> kEaseBlocks =
+    MakeEaseBlocks(std::make_index_sequence<kEaseCount>{});
+}  // namespace
+
+const EaseBlockFn* EaseBlocks() {
+    return kEaseBlocks.data();
+}
+}  // namespace detail
 
 std::string_view EaseName(Ease ease) {
     const auto i = static_cast<std::size_t>(ease);

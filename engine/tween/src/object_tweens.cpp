@@ -18,67 +18,61 @@ namespace {
 
 using detail::Pack;
 
-// Moving a UI object through the Transform API is invisible to the UI system's caches; tell it.
-void Touched(Transform& t) {
-    if (ui::AsRect(t) != nullptr) {
-        ui::MarkUiDirty();
-    }
-}
+// Moving a UI object through the Transform API is invisible to the UI system's caches, so a tween of a
+// RectTransform tells them after each write. Whether it is one is settled when the tween is made: the
+// tween stops once its object is gone, and an object never changes its type.
+struct TouchesUi {
+    void operator()() const { ui::MarkUiDirty(); }
+};
 
 }  // namespace
 
-// Get and Set are captureless lambdas, so a default-constructed one is the function itself.
-template <typename T, typename Get, typename Set, typename V>
-TweenHandle TweenManager::ObjectTween(T& target, Get, Set, V to, float duration) {
-    static_assert(std::is_empty_v<Get> && std::is_empty_v<Set>, "object tween accessors capture nothing");
+template <typename Get, typename Set>
+TweenHandle TweenManager::TransformTween(Transform& target, Get get, Set set, Vector3 to, float duration) {
+    if (ui::AsRect(target) != nullptr) {
+        return ObjectTween(target, get, set, to, duration, TouchesUi{});
+    }
+    return ObjectTween(target, get, set, to, duration, detail::NothingAfterWrite{});
+}
+
+// Get, Set and After are captureless, so a default-constructed one is the function itself.
+template <typename T, typename Get, typename Set, typename V, typename After>
+TweenHandle TweenManager::ObjectTween(T& target, Get, Set, V to, float duration, After) {
+    static_assert(std::is_empty_v<Get> && std::is_empty_v<Set> && std::is_empty_v<After>,
+                  "object tween accessors capture nothing");
     const auto set = [](const void* closure, const TweenValue& value) {
         const detail::TweenObjectSlot* slot = nullptr;
         std::memcpy(&slot, closure, sizeof(slot));
         // The manager checked the slot's id just before this call (every frame, and before the end value).
         Set{}(*static_cast<T*>(slot->object), detail::Unpack<V>(value));
+        After{}();
     };
     const auto get = [](void* object) { return Pack(Get{}(*static_cast<T*>(object))); };
     return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), +set, +get, &target);
 }
 
 TweenHandle TweenManager::Move(Transform& target, Vector3 to, float duration) {
-    return ObjectTween(
-        target, [](Transform& t) { return t.Position(); },
-        [](Transform& t, Vector3 v) {
-            t.SetPosition(v);
-            Touched(t);
-        },
+    return TransformTween(
+        target, [](Transform& t) { return t.Position(); }, [](Transform& t, Vector3 v) { t.SetPosition(v); },
         to, duration);
 }
 
 TweenHandle TweenManager::LocalMove(Transform& target, Vector3 to, float duration) {
-    return ObjectTween(
+    return TransformTween(
         target, [](Transform& t) { return t.LocalPosition(); },
-        [](Transform& t, Vector3 v) {
-            t.SetLocalPosition(v);
-            Touched(t);
-        },
-        to, duration);
+        [](Transform& t, Vector3 v) { t.SetLocalPosition(v); }, to, duration);
 }
 
 TweenHandle TweenManager::Scale(Transform& target, Vector3 to, float duration) {
-    return ObjectTween(
+    return TransformTween(
         target, [](Transform& t) { return t.LocalScale(); },
-        [](Transform& t, Vector3 v) {
-            t.SetLocalScale(v);
-            Touched(t);
-        },
-        to, duration);
+        [](Transform& t, Vector3 v) { t.SetLocalScale(v); }, to, duration);
 }
 
 TweenHandle TweenManager::LocalRotate(Transform& target, Vector3 toEuler, float duration) {
-    return ObjectTween(
+    return TransformTween(
         target, [](Transform& t) { return t.LocalEulerAngles(); },
-        [](Transform& t, Vector3 v) {
-            t.SetLocalEulerAngles(v);
-            Touched(t);
-        },
-        toEuler, duration);
+        [](Transform& t, Vector3 v) { t.SetLocalEulerAngles(v); }, toEuler, duration);
 }
 
 TweenHandle TweenManager::Fade(ui::CanvasGroup& target, float to, float duration) {

@@ -1,9 +1,12 @@
 #include "engine/tween/tween.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "ease_curves.h"
 
 namespace engine {
 
@@ -51,6 +54,12 @@ struct TweenCold {
 constexpr std::uint32_t kChunkBits = 8;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kNoFree = 0xffffffffu;
+
+// Update steps the tweens in blocks of this many (the arrays of a block's precomputed times stay in
+// registers and L1); kAhead records ahead are prefetched, since they are reached through the active list.
+constexpr std::size_t kBlock = 64;
+static_assert(kBlock % 4 == 0, "the block's lanes go four at a time");
+constexpr std::size_t kAhead = 24;
 
 struct TweenChunk {
     TweenHot hot[kChunkSize];
@@ -114,6 +123,10 @@ struct TweenPool {
     std::vector<TweenHot*> activeHot;   // their per-frame fields, so Update reaches them in one load
     int updating = 0;
     int activeCount = 0;
+    // Moves on whenever a tween may change other than by its own step (a builder call, a kill from a
+    // handle or the manager, a nested Update), so Update can tell that what it computed ahead for a
+    // block of tweens still holds.
+    std::uint32_t epoch = 0;
     bool anyDead = false;  // so an Update that retired nothing skips the compaction pass
 
     TweenHot& Hot(std::uint32_t index) { return chunks[index >> kChunkBits]->hot[index & (kChunkSize - 1)]; }
@@ -220,6 +233,121 @@ struct TweenPool {
         activeHot.resize(out);
     }
 
+    // One tween's whole step: the life check, the delay, the start value, the time and the write or the
+    // end. The record is reached through the active list, which a callback may grow.
+    void StepOne(std::size_t i, float scaledStep, float unscaledStep) {
+        TweenHot& r = *activeHot[i];
+        if (r.state != TweenState::Active) {
+            return;
+        }
+        // The record's index is read only off the common path.
+        if ((r.flags & (kHasAlive | kHasObject)) != 0 && !Alive(r, active[i])) {
+            MarkDead(r);
+            return;
+        }
+        float step = (r.flags & kUnscaled) != 0 ? unscaledStep : scaledStep;
+        if (r.delayLeft > 0.0f) {
+            r.delayLeft -= step;
+            if (r.delayLeft > 0.0f) {
+                return;
+            }
+            step = -r.delayLeft;  // the part of this frame past the delay counts toward the tween
+            r.delayLeft = 0.0f;
+        }
+        if ((r.flags & kStarted) == 0) {
+            r.flags |= kStarted;
+            if ((r.flags & kHasObject) != 0) {
+                const std::uint32_t index = active[i];
+                r.from = Cold(index).objectGetter(ObjectAt(index).object);
+            } else if ((r.flags & kHasGetter) != 0) {
+                r.from = Cold(active[i]).getter();
+                if (r.state != TweenState::Active) {
+                    return;  // the getter killed its own tween
+                }
+            }
+        }
+        r.elapsed += step;
+        if (r.elapsed >= r.duration) {
+            r.elapsed = r.duration;
+            Finish(active[i], true);
+            return;
+        }
+        Apply(r, Lerp(r.from, r.to, EaseValue(r.ease, r.elapsed / r.duration)));
+    }
+
+    // Steps active[base, base + n) as StepOne would, one tween after the other, with the arithmetic of
+    // the started tweens done first for the whole block: their times in one pass, their eases in one
+    // loop per ease (not one call and switch per tween), then the life checks and writes in order.
+    // Once anything from outside the block's own steps changed a tween (the epoch: a callback's builder
+    // call, kill or nested Update), the rest of the block is stepped afresh, so the outcome is StepOne's
+    // in every case. Records never move or get reused during an Update, so their addresses hold.
+    void StepBlock(std::size_t base, std::size_t n, float scaledStep, float unscaledStep) {
+        enum Plan : std::uint8_t { kStepAfresh, kWrite, kEnd };
+        TweenHot* hot[kBlock];
+        alignas(16) float elapsed[kBlock];
+        alignas(16) float duration[kBlock];
+        alignas(16) float t[kBlock];
+        alignas(16) float eased[kBlock];
+        Plan plan[kBlock];
+        Ease blockEase = kDefaultEase;
+        bool oneEase = true;
+        bool anyWrite = false;
+        TweenHot* const* list = activeHot.data() + base;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) {
+                __builtin_prefetch(list[k + kAhead], 1);
+            }
+            TweenHot& r = *list[k];
+            hot[k] = &r;
+            const float step = (r.flags & kUnscaled) != 0 ? unscaledStep : scaledStep;
+            elapsed[k] = r.elapsed + step;
+            duration[k] = r.duration;
+            const bool started = r.state == TweenState::Active && (r.flags & kStarted) != 0;
+            plan[k] = !started ? kStepAfresh : elapsed[k] >= r.duration ? kEnd : kWrite;
+            if (plan[k] == kWrite) {
+                oneEase = oneEase && (!anyWrite || r.ease == blockEase);
+                blockEase = r.ease;
+                anyWrite = true;
+            }
+        }
+        // The divisions apart, in a loop of their own, so they go four at a time. The lanes past n and
+        // those of tweens that end here are computed and never used (0 / 0 is fine for a float).
+        const std::size_t lanes = (n + 3) & ~std::size_t{3};
+        for (std::size_t k = n; k < lanes; ++k) {
+            elapsed[k] = 0.0f;
+            duration[k] = 1.0f;
+        }
+        for (std::size_t k = 0; k < lanes; ++k) {
+            t[k] = elapsed[k] / duration[k];
+        }
+        if (oneEase && static_cast<int>(blockEase) < kEaseCount) {
+            EaseBlocks()[static_cast<int>(blockEase)](t, eased, lanes);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                eased[k] = plan[k] == kWrite ? EaseValue(hot[k]->ease, t[k]) : 0.0f;
+            }
+        }
+        const std::uint32_t blockEpoch = epoch;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (plan[k] == kStepAfresh || epoch != blockEpoch) {
+                StepOne(base + k, scaledStep, unscaledStep);
+                continue;
+            }
+            TweenHot& r = *hot[k];
+            if ((r.flags & (kHasAlive | kHasObject)) != 0 && !Alive(r, active[base + k])) {
+                MarkDead(r);
+                continue;
+            }
+            r.elapsed = elapsed[k];
+            if (plan[k] == kEnd) {
+                r.elapsed = r.duration;
+                Finish(active[base + k], true);
+                continue;
+            }
+            Apply(r, Lerp(r.from, r.to, eased[k]));
+        }
+    }
+
     // Writes the end value (when asked) and runs the completion callbacks once.
     void Finish(std::uint32_t index, bool complete) {
         TweenHot& h = Hot(index);
@@ -290,8 +418,10 @@ bool TweenHandle::IsActive() const {
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    WithRecord(pool_, index_, generation_, true,
-               [ease](auto& pool, std::uint32_t i) { pool.Hot(i).ease = ease; });
+    WithRecord(pool_, index_, generation_, true, [ease](auto& pool, std::uint32_t i) {
+        pool.Hot(i).ease = ease;
+        ++pool.epoch;
+    });
     return *this;
 }
 
@@ -302,6 +432,7 @@ TweenHandle& TweenHandle::SetDelay(float seconds) {
             TweenCold& c = pool.Cold(i);
             c.delay = seconds > 0.0f ? seconds : 0.0f;
             h.delayLeft = c.delay;
+            ++pool.epoch;
         }
     });
     return *this;
@@ -318,6 +449,7 @@ TweenHandle& TweenHandle::SetUnscaledTime(bool unscaled) {
         TweenHot& h = pool.Hot(i);
         h.flags =
             static_cast<std::uint8_t>(unscaled ? h.flags | detail::kUnscaled : h.flags & ~detail::kUnscaled);
+        ++pool.epoch;
     });
     return *this;
 }
@@ -363,8 +495,10 @@ bool TweenHandle::RemoveOnComplete(TweenCallbackId id) {
 }
 
 void TweenHandle::Kill(bool complete) {
-    WithRecord(pool_, index_, generation_, true,
-               [complete](detail::TweenPool& pool, std::uint32_t i) { pool.Finish(i, complete); });
+    WithRecord(pool_, index_, generation_, true, [complete](detail::TweenPool& pool, std::uint32_t i) {
+        ++pool.epoch;
+        pool.Finish(i, complete);
+    });
 }
 
 float TweenHandle::Duration() const {
@@ -504,53 +638,13 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     std::shared_ptr<detail::TweenPool> keep = pool_;  // a callback may destroy this manager
     detail::TweenPool& pool = *keep;
     ++pool.updating;
+    ++pool.epoch;  // an Update nested in a callback steps the outer one's tweens before it reaches them
     // Tweens created during this loop are appended past `count` and first move on the next Update.
     const std::size_t count = pool.active.size();
     const float scaledStep = deltaTime > 0.0f ? deltaTime : 0.0f;  // NaN and negatives stand still
     const float unscaledStep = unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0f;
-    constexpr std::size_t kAhead = 8;  // records are visited through the active list, which hides the stride
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            __builtin_prefetch(pool.activeHot[i + kAhead], 1);
-        }
-        TweenHot& r = *pool.activeHot[i];
-        if (r.state != TweenState::Active) {
-            continue;
-        }
-        // The record's index is read only off the common path (a callback may grow `active`).
-        if ((r.flags & (detail::kHasAlive | detail::kHasObject)) != 0 && !pool.Alive(r, pool.active[i])) {
-            pool.MarkDead(r);
-            continue;
-        }
-        float step = (r.flags & detail::kUnscaled) != 0 ? unscaledStep : scaledStep;
-        if (r.delayLeft > 0.0f) {
-            r.delayLeft -= step;
-            if (r.delayLeft > 0.0f) {
-                continue;
-            }
-            step = -r.delayLeft;  // the part of this frame past the delay counts toward the tween
-            r.delayLeft = 0.0f;
-        }
-        if ((r.flags & detail::kStarted) == 0) {
-            r.flags |= detail::kStarted;
-            if ((r.flags & detail::kHasObject) != 0) {
-                const std::uint32_t index = pool.active[i];
-                r.from = pool.Cold(index).objectGetter(pool.ObjectAt(index).object);
-            } else if ((r.flags & detail::kHasGetter) != 0) {
-                r.from = pool.Cold(pool.active[i]).getter();
-                if (r.state != TweenState::Active) {
-                    continue;  // the getter killed its own tween
-                }
-            }
-        }
-        r.elapsed += step;
-        const bool done = r.elapsed >= r.duration;
-        if (done) {
-            r.elapsed = r.duration;
-            pool.Finish(pool.active[i], true);
-            continue;
-        }
-        Apply(r, detail::Lerp(r.from, r.to, EaseValue(r.ease, r.elapsed / r.duration)));
+    for (std::size_t base = 0; base < count; base += detail::kBlock) {
+        pool.StepBlock(base, std::min(detail::kBlock, count - base), scaledStep, unscaledStep);
     }
     --pool.updating;
     if (pool.updating == 0) {
@@ -566,6 +660,7 @@ int TweenManager::Kill(const void* tag, bool complete) {
     detail::TweenPool& pool = *keep;
     int killed = 0;
     ++pool.updating;
+    ++pool.epoch;
     for (std::size_t i = 0; i < pool.active.size(); ++i) {
         const std::uint32_t index = pool.active[i];
         const TweenCold& c = pool.Cold(index);
@@ -586,6 +681,7 @@ int TweenManager::KillAll(bool complete) {
     detail::TweenPool& pool = *keep;
     int killed = 0;
     ++pool.updating;
+    ++pool.epoch;
     for (std::size_t i = 0; i < pool.active.size(); ++i) {
         const std::uint32_t index = pool.active[i];
         if (pool.Hot(index).state == TweenState::Active) {

@@ -263,6 +263,97 @@ TEST_F(TweenTest, CompletingATweenFromItsOwnCallbackOrSetterIsHarmless) {
     EXPECT_EQ(completions, 1);
 }
 
+// Update eases many tweens at a time; each written value must still be, bit for bit, the lerp by
+// EaseValue at the tween's own time, whether a block shares one ease, mixes them or is cut short.
+TEST_F(TweenTest, EveryEaseWritesExactlyWhatEaseValueGivesInWholeAndPartBlocks) {
+    constexpr int kCount = 150;  // two whole blocks and part of a third
+    constexpr float kDt = 0.05f;
+    struct Tween {
+        Ease ease;
+        float duration;
+    };
+    auto check = [&](bool mixed) {
+        std::vector<Tween> spec;
+        std::vector<float> out(kCount, -1.0f);
+        for (int e = 0; e < kEaseCount; ++e) {
+            spec.clear();
+            for (int i = 0; i < kCount; ++i) {
+                // Times spread over (0, 1), 0.5 exactly (duration 2 kDt) and the end reached in one step.
+                const float duration = i == 0   ? 2 * kDt
+                                       : i == 1 ? kDt
+                                                : kDt * (1.0f + static_cast<float>(i) * 0.37f);
+                const Ease ease = mixed ? static_cast<Ease>((e + i) % kEaseCount) : static_cast<Ease>(e);
+                spec.push_back({ease, duration});
+                float* slot = &out[static_cast<std::size_t>(i)];
+                tweens.Value(-2.0f, 3.0f, duration, [slot](float v) { *slot = v; }).SetEase(ease);
+            }
+            for (int frame = 1; frame <= 2; ++frame) {
+                tweens.Update(kDt);
+                for (int i = 0; i < kCount; ++i) {
+                    SCOPED_TRACE(std::string(EaseName(spec[i].ease)) + " tween " + std::to_string(i) +
+                                 " frame " + std::to_string(frame));
+                    const float elapsed = kDt * static_cast<float>(frame);
+                    const float expected =
+                        elapsed >= spec[i].duration
+                            ? 3.0f
+                            : -2.0f + 5.0f * EaseValue(spec[i].ease, elapsed / spec[i].duration);
+                    ASSERT_EQ(out[static_cast<std::size_t>(i)], expected);
+                }
+            }
+            tweens.KillAll();
+        }
+    };
+    check(false);
+    check(true);
+}
+
+// What a callback changes in a later tween of the same frame shows in that tween's step of the frame.
+TEST_F(TweenTest, ChangesMadeByAnEarlierCallbackApplyToLaterTweensInTheSameFrame) {
+    enum class Change { Ease, Kill, Unscaled, NestedUpdate };
+    for (Change change : {Change::Ease, Change::Kill, Change::Unscaled, Change::NestedUpdate}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        float later = 0.0f;
+        TweenHandle laterHandle;
+        TweenHandle first = FloatTween(0, 1, 0.1f);  // ends in the second Update, before `later` steps
+        laterHandle = tweens.Value(0.0f, 1.0f, 1.0f, [&](float v) { later = v; }).SetEase(Ease::InQuad);
+        tweens.Update(0.05f);  // both running now
+        ASSERT_FLOAT_EQ(later, 0.05f * 0.05f);
+        first.OnComplete([&] {
+            switch (change) {
+                case Change::Ease:
+                    laterHandle.SetEase(Ease::Linear);
+                    break;
+                case Change::Kill:
+                    laterHandle.Kill();
+                    break;
+                case Change::Unscaled:
+                    laterHandle.SetUnscaledTime();
+                    break;
+                case Change::NestedUpdate:
+                    tweens.Update(0.2f);
+                    break;
+            }
+        });
+        tweens.Update(0.05f, 0.4f);
+        EXPECT_FALSE(first.IsActive());
+        switch (change) {
+            case Change::Ease:
+                EXPECT_FLOAT_EQ(later, 0.1f);
+                break;
+            case Change::Kill:
+                EXPECT_FLOAT_EQ(later, 0.05f * 0.05f);
+                break;
+            case Change::Unscaled:
+                EXPECT_FLOAT_EQ(later, 0.45f * 0.45f);
+                break;
+            case Change::NestedUpdate:
+                EXPECT_FLOAT_EQ(later, 0.3f * 0.3f);  // 0.2 in the nested step, then 0.05
+                break;
+        }
+        tweens.KillAll();
+    }
+}
+
 TEST(TweenManagerLifetime, HandlesOutliveTheManagerAndKillAllSkipsCallbacks) {
     TweenHandle h;
     int completions = 0;

@@ -64,6 +64,9 @@ struct TweenObjectSlot {
 };
 static_assert(sizeof(TweenObjectSlot) == 16);
 using TweenObjectGetter = TweenValue (*)(void* object);
+struct NothingAfterWrite {
+    void operator()() const {}
+};
 
 // The typed values a tween animates, laid into TweenValue's four components and back.
 inline TweenValue Pack(float f) {
@@ -265,8 +268,11 @@ class TweenManager {
     TweenHandle StartInline(TweenValue from, TweenValue to, float duration, detail::TweenSink sink);
     // An object tween with no std::function: the object in the record's slot, a sink call that writes it
     // through the slot, and a getter function for the start value.
-    template <typename T, typename Get, typename Set, typename V>
-    TweenHandle ObjectTween(T& target, Get get, Set set, V to, float duration);
+    // `After` runs after each write (a UI tween tells the UI's caches).
+    template <typename T, typename Get, typename Set, typename V, typename After = detail::NothingAfterWrite>
+    TweenHandle ObjectTween(T& target, Get get, Set set, V to, float duration, After after = {});
+    template <typename Get, typename Set>
+    TweenHandle TransformTween(Transform& target, Get get, Set set, Vector3 to, float duration);
     TweenHandle StartObject(TweenValue to, float duration, void* object, ObjectId id,
                             void (*set)(const void* closure, const TweenValue& value),
                             detail::TweenObjectGetter get, const void* target);
