@@ -11,6 +11,20 @@ void DefaultAdsAnalytics::Track(std::string_view eventName, const AdsParameters*
     engine::log::Info("Default analytics event track without send : " + std::string(eventName));
 }
 
+void AdsAnalyticsService::Track(std::string_view eventName, const AdsParameters* parameters) {
+    if (forwarding_) {
+        engine::log::Error("Ads analytics: the installed sink sends " + std::string(eventName) +
+                           " back to the ads analytics service; dropped, as it would never end");
+        return;
+    }
+    forwarding_ = true;
+    struct Reset {
+        bool* flag;
+        ~Reset() { *flag = false; }
+    } reset{&forwarding_};
+    model_->Analytics().Track(eventName, parameters);
+}
+
 void CommonAdsAnalyticsService::Send(std::string_view name, std::string_view placement) {
     const AdsParameters parameters{{std::string(CommonAdsParameters::PLACEMENT), std::string(placement)}};
     sink_->Track(name, &parameters);

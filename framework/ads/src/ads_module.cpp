@@ -2,6 +2,7 @@
 #include <fw/ads/ads_service.h>
 
 #include <fw/analytics/analytics.h>
+#include <fw/analytics/analytics_service.h>
 #include <fw/privacy/consent_state.h>
 #include <fw/remote/remote_config.h>
 
@@ -145,12 +146,22 @@ void AdsInstaller::InstallBindings(Container& c) {
         model->InstallAdsConfig(std::make_shared<AdsConfig>(container.Resolve<AdsSettings>().config));
         model->InstallAdsAdapter(
             std::shared_ptr<IAdsAdapter>(std::shared_ptr<void>(), &container.Resolve<MoPubAdsAdapter>()));
-        if (auto* analytics = container.TryResolve<fw::analytics::IAnalyticsService>();
-            analytics != nullptr) {
-            model->InstallAdsAnalytics(std::make_shared<AdsAnalyticsAdapter>(*analytics));
-        }
         return model;
     });
+    // The analytics service's own hook hands it to the ads model once it is made, wrapped so ads events
+    // become analytics events.
+    if (withAnalytics) {
+        if (auto* hooks = c.TryResolve<fw::analytics::AnalyticsSinkHooks>(); hooks != nullptr) {
+            hooks->Add("ads", [&c](fw::analytics::IAnalyticsService& sink) {
+                c.Resolve<InternalAdsServiceModel>().InstallAdsAnalytics(
+                    std::make_shared<AdsAnalyticsAdapter>(sink));
+            });
+        }
+    }
+    c.Bind<IAdsAnalyticsService>().To<AdsAnalyticsService>().AndSelf().AsSingle().FromMethod(
+        [](Container& container) {
+            return std::make_shared<AdsAnalyticsService>(container.Resolve<InternalAdsServiceModel>());
+        });
     c.Bind<AdsTimeTracker>().AsSingle().FromMethod([](Container& container) {
         // The scheduler's clock is monotonic (virtual on the headless backend): cooldowns never follow a
         // change of the wall clock.
@@ -174,9 +185,10 @@ void AdsInstaller::InstallBindings(Container& c) {
                 container.Resolve<AdsPerformTracker>(), container.Resolve<AdsPermissionTracker>(),
                 container.Resolve<IConnectivity>(), container.Resolve<engine::Player>().Scheduler());
         });
+    // Impressions go through the service, so they reach whichever sink the model holds when they happen.
     c.Bind<MoPubAnalytics>().AsSingle().FromMethod([](Container& container) {
         return std::make_shared<MoPubAnalytics>(container.Resolve<MoPubAdsAdapter>(),
-                                                container.Resolve<InternalAdsServiceModel>().Analytics());
+                                                container.Resolve<IAdsAnalyticsService>());
     });
     if (c.TryResolve<fw::remote::RemoteConfigService>() != nullptr) {
         c.Bind<engine::di::IInitializable>().To<AdsRemoteConfigAdapter>().AsSingle().NonLazy().FromMethod(
@@ -187,7 +199,12 @@ void AdsInstaller::InstallBindings(Container& c) {
             });
     }
     c.Bind<engine::di::IInitializable>().To<AdsStarter>().AsSingle().NonLazy().FromMethod(
-        [](Container& container) {
+        [withAnalytics = withAnalytics](Container& container) {
+            // The display service keeps the sink it finds at its first use, in the starter: the analytics
+            // service (and so its hook) comes first.
+            if (withAnalytics) {
+                container.TryResolve<fw::analytics::IAnalyticsService>();
+            }
             return std::make_shared<AdsStarter>(container.Resolve<AdsDisplayService>(),
                                                 container.TryResolve<fw::privacy::ConsentState>(),
                                                 container.Resolve<MoPubAnalytics>());
@@ -205,7 +222,11 @@ engine::di::Module MakeModule(bool withAnalytics, bool withRemote) {
         module.after.push_back("remote");
     }
     module.assets = {engine::di::AssetUse::Of<AdsSettings>(kAdsSettingsAsset)};
-    module.installProject = [](Container& c) { c.Install<AdsInstaller>(); };
+    module.installProject = [withAnalytics](Container& c) {
+        AdsInstaller installer;
+        installer.withAnalytics = withAnalytics;
+        c.Install(installer);
+    };
     return module;
 }
 

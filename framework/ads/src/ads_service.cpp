@@ -25,10 +25,12 @@ IAdsAnalytics& InternalAdsServiceModel::Analytics() {
 }
 
 void InternalAdsServiceModel::InstallAdsAdapter(std::shared_ptr<IAdsAdapter> adapter) {
+    replaced_.push_back(std::move(adapter_));
     adapter_ = adapter ? std::move(adapter) : std::make_shared<DefaultAdsAdapter>();
 }
 
 void InternalAdsServiceModel::InstallAdsAnalytics(std::shared_ptr<IAdsAnalytics> analytics) {
+    replaced_.push_back(std::move(analytics_));
     analytics_ = analytics ? std::move(analytics) : std::make_shared<DefaultAdsAnalytics>();
 }
 

@@ -106,7 +106,16 @@ void AnalyticsInstaller::InstallBindings(engine::di::Container& c) {
     c.Bind<IAnalyticsNetwork>().To<AppsFlyerAnalyticsNetwork>().AndSelf().AsSingle();
     c.Bind<IAnalyticsNetwork>().To<FacebookAnalyticsNetwork>().AndSelf().AsSingle();
     c.Bind<IAnalyticsNetwork>().To<FirebaseAnalyticsNetwork>().AndSelf().AsSingle();
-    c.Bind<IAnalyticsService>().To<AnalyticsService>().AndSelf().AsSingle();
+    // The sink, and the hooks of whoever hands it on, run as soon as it is made.
+    c.Bind<AnalyticsSinkHooks>().AsSingle();
+    c.Bind<IAnalyticsService>().To<AnalyticsService>().AndSelf().AsSingle().FromMethod(
+        [](engine::di::Container& container) {
+            auto sink = std::make_shared<AnalyticsService>(container.ResolveAll<IAnalyticsNetwork>(),
+                                                           container.Resolve<CommonParametersProvider>(),
+                                                           container.Resolve<IAnalyticsConsent>());
+            container.Resolve<AnalyticsSinkHooks>().Created(*sink);
+            return sink;
+        });
     c.Bind<GameAnalytics>().AsSingle();
     c.Bind<IInitializable>().To<AnalyticsStarter>().AsSingle().NonLazy();
     c.Bind<TrackedUserProfileModel>().AsSingle();

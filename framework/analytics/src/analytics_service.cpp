@@ -192,4 +192,26 @@ void AnalyticsSettings::Validate(engine::json::AssetIssues& issues) const {
     }
 }
 
+void AnalyticsSinkHooks::Add(std::string name, std::function<void(IAnalyticsService&)> hook) {
+    if (sink_ != nullptr) {
+        Run(name, hook);
+    }
+    hooks_.emplace_back(std::move(name), std::move(hook));
+}
+
+void AnalyticsSinkHooks::Created(IAnalyticsService& sink) {
+    sink_ = &sink;
+    for (const auto& [name, hook] : hooks_) {
+        Run(name, hook);
+    }
+}
+
+void AnalyticsSinkHooks::Run(const std::string& name, const std::function<void(IAnalyticsService&)>& hook) {
+    try {
+        hook(*sink_);
+    } catch (const std::exception& e) {
+        engine::log::Error("Analytics sink hook " + name + " failed: " + e.what());
+    }
+}
+
 }  // namespace fw::analytics

@@ -1,5 +1,6 @@
 #include <fw/ads/ads_module.h>
 #include <fw/ads/ads_service.h>
+#include <fw/analytics/analytics_service.h>
 
 #include <engine/json/config_assets.h>
 #include <engine/log.h>
@@ -25,6 +26,15 @@ TEST(AdsModule, TheShippedAssetLoadsAndHoldsNoEndpointButLoopback) {
     fw::ads::AdsConfig config = settings.config;
     EXPECT_TRUE(config.ParsePlacements());
     EXPECT_TRUE(config.InterPlacements.HasPlacement("main_screen"));
+}
+
+// The shipped ads settings with the probe aimed at `baseUrl`, in `dir`.
+void WriteAdsSettings(const std::filesystem::path& dir, const std::string& baseUrl) {
+    std::filesystem::create_directories(dir / "framework");
+    std::ifstream in(std::filesystem::path(DRILL_ASSETS_DIR) / "framework/AdsSettings.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text = std::regex_replace(text, std::regex("http://127\\.0\\.0\\.1:8787"), baseUrl);
+    std::ofstream(dir / "framework/AdsSettings.json") << text;
 }
 
 // The module in a project container over the headless backend, its probe aimed at a loopback server.
@@ -127,6 +137,79 @@ TEST(AdsModule, TheAdsConfigurationFollowsTheRemoteRecord) {
     }
     EXPECT_FALSE(available.IsRewardedAvailable("victory_screen")) << "turned off remotely";
     EXPECT_TRUE(available.IsInterstitialAvailable("victory_screen")) << "no open-app pause remotely";
+}
+
+// An analytics service that records what reaches it, made the way the analytics installer makes the real
+// one: its creation runs the sink hooks.
+class RecordingAnalytics final : public fw::analytics::IAnalyticsService {
+  public:
+    void Init() override {}
+    void Track(std::string_view eventName, const fw::analytics::EventParameters& parameters) override {
+        const auto* placement = parameters.Find("placement");
+        events.push_back(std::string(eventName) +
+                         (placement != nullptr ? "@" + std::get<std::string>(*placement) : std::string()));
+    }
+    std::string_view Name() const override { return "RecordingAnalytics"; }
+    std::vector<std::string> events;
+};
+
+TEST(AdsModule, TheAnalyticsServiceHandsItselfToTheAdsOnceMadeAndBeforeTheFirstShow) {
+    servers::LoopbackServer probe;
+    probe.Http().Get("/",
+                     [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+    ASSERT_TRUE(probe.Start());
+    platform::headless::TestWorld world;
+    WriteAdsSettings(world.DataDir() / "assets", probe.BaseUrl());
+    engine::json::ConfigAssets assets(world.DataDir() / "assets");
+    engine::LogCapture log;
+    engine::di::Container container;
+    container.BindInstance(assets);
+    container.BindInstance(world.Player());
+    container.BindInstance(world.App());
+    container.BindInstance(world.App().GetPrefs());
+    container.Bind<fw::analytics::AnalyticsSinkHooks>().AsSingle();
+    RecordingAnalytics* recorder = nullptr;
+    container.Bind<fw::analytics::IAnalyticsService>().To<RecordingAnalytics>().AsSingle().FromMethod(
+        [&recorder](engine::di::Container& c) {
+            auto sink = std::make_shared<RecordingAnalytics>();
+            recorder = sink.get();
+            c.Resolve<fw::analytics::AnalyticsSinkHooks>().Created(*sink);
+            return sink;
+        });
+    fw::ads::MakeModule(true).installProject(container);
+    container.Build();
+    ASSERT_NE(recorder, nullptr) << "the ads start had the analytics service made";
+
+    // Through the service face: the sink the model holds now.
+    const fw::ads::AdsParameters parameters{{"placement", "shop"}};
+    container.Resolve<fw::ads::IAdsAnalyticsService>().Track("ad_probe", &parameters);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"ad_probe@shop"}));
+
+    // A show: the display service, first used at the start, reports to the analytics service.
+    auto& available = container.Resolve<fw::ads::IAdsAvailableService>();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!available.IsInterstitialAvailable("main_screen") && std::chrono::steady_clock::now() < until) {
+        world.Step(10, 0.5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(available.IsInterstitialAvailable("main_screen"));
+    engine::Task<bool> show =
+        container.Resolve<fw::ads::IAdsDisplayService>().ShowInterstitialAsync("main_screen");
+    for (int i = 0; i < 600 && !show.IsDone(); ++i) {
+        world.Step(1, 0.1);
+    }
+    ASSERT_TRUE(show.IsDone());
+    EXPECT_NE(
+        std::find(recorder->events.begin(), recorder->events.end(), "ad_interstitial_start@main_screen"),
+        recorder->events.end());
+    EXPECT_FALSE(log.Contains("Default analytics event track without send"));
+
+    // A sink that forwards back to the service is refused, not followed for ever.
+    auto& model = container.Resolve<fw::ads::InternalAdsServiceModel>();
+    model.InstallAdsAnalytics(std::shared_ptr<fw::ads::IAdsAnalytics>(
+        std::shared_ptr<void>(), &container.Resolve<fw::ads::IAdsAnalyticsService>()));
+    container.Resolve<fw::ads::IAdsAnalyticsService>().Track("ad_loop", nullptr);
+    EXPECT_TRUE(log.Contains("Ads analytics: the installed sink sends ad_loop back"));
 }
 
 }  // namespace

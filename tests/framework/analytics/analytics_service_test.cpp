@@ -243,6 +243,17 @@ TEST_F(AnalyticsServiceTest, ConsentGivenLaterStartsTheNetworksAndWithdrawingDel
     EXPECT_EQ(CollectorQueue().Size(), 1u);
 }
 
+TEST_F(AnalyticsServiceTest, SinkHooksRunOnceTheSinkIsMadeAndAFailingOneStopsNoOther) {
+    std::vector<IAnalyticsService*> seen;
+    Start();  // the starter makes the sink at the project's start
+    auto& hooks = Get<AnalyticsSinkHooks>();
+    ASSERT_EQ(hooks.Sink(), &Sink());
+    hooks.Add("broken", [](IAnalyticsService&) { throw std::runtime_error("no model"); });
+    hooks.Add("late", [&](IAnalyticsService& sink) { seen.push_back(&sink); });
+    EXPECT_EQ(seen, (std::vector<IAnalyticsService*>{&Sink()})) << "added after the sink: run at once";
+    EXPECT_TRUE(log.Contains("Analytics sink hook broken failed: no model"));
+}
+
 TEST(AnalyticsDebugLine, ListsEachEntryOrNothingForAnEmptyTable) {
     EXPECT_EQ(
         DebugLogLine("ev", EventParameters{{"a", std::int32_t{1}}, {"b", std::string("x")}, {"c", false}}),

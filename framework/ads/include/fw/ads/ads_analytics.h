@@ -43,6 +43,23 @@ class DefaultAdsAnalytics final : public IAdsAnalytics {
     void Track(std::string_view eventName, const AdsParameters* parameters) override;
 };
 
+// The ads analytics as a service of the container: every Track goes to the sink installed in the ads
+// model at the time of the call, so a sink installed later (the analytics service's adapter, once that
+// service exists) is the one that gets it. A sink that forwards back here (a service object installed as
+// the model's own sink) would recurse without end: such a call is logged and dropped.
+class IAdsAnalyticsService : public IAdsAnalytics {};
+
+class AdsAnalyticsService final : public IAdsAnalyticsService {
+  public:
+    // Borrows the model, which must outlive it.
+    explicit AdsAnalyticsService(InternalAdsServiceModel& model) : model_(&model) {}
+    void Track(std::string_view eventName, const AdsParameters* parameters) override;
+
+  private:
+    InternalAdsServiceModel* model_;
+    bool forwarding_ = false;
+};
+
 // The display service's tracking operations over one sink. The milestone rule reads the model's current
 // configuration (its perform steps) and the lifetime interstitial counter at the time of each start.
 class CommonAdsAnalyticsService {

@@ -6,8 +6,11 @@
 //
 // At the project's start (AdsStarter): the display service initialises the adapter, the consent is
 // passed to the SDK (grant or revoke) before the SDK is started, and again on every change. The impression
-// forwarder is resolved at start, so every impression reaches the ads analytics sink; that sink forwards
-// to the analytics service when the program lists the "analytics" module. With the "remote" module, the
+// forwarder is resolved at start and sends through IAdsAnalyticsService, so every impression reaches the
+// model's current sink. When the program lists the "analytics" module, the module adds a hook to its
+// AnalyticsSinkHooks: as soon as the analytics service is made, an adapter over it becomes the model's
+// sink; the starter has the service made before the display service's first use, which keeps the sink
+// it finds then. With the "remote" module, the
 // active AdsConfig is rebuilt from the remote record whenever the configuration service announces it.
 
 #include <fw/ads/ads_config.h>
@@ -48,6 +51,8 @@ class AdsSettings {
 
 class AdsInstaller final : public engine::di::Installer {
   public:
+    // Hand ads events to the analytics service through its sink hooks (when the container has them).
+    bool withAnalytics = true;
     void InstallBindings(engine::di::Container& container) override;
 };
 

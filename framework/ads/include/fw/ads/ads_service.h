@@ -48,6 +48,9 @@ class InternalAdsServiceModel {
     std::shared_ptr<const AdsConfig> config_;
     std::shared_ptr<IAdsAdapter> adapter_;
     std::shared_ptr<IAdsAnalytics> analytics_;
+    // A display service keeps the adapter and the sink it found at its first use for good: one replaced
+    // later stays alive with the model rather than leave that reference dangling.
+    std::vector<std::shared_ptr<void>> replaced_;
 };
 
 class AdsTimeTracker {

@@ -37,9 +37,9 @@ class PrefsAnalyticsConsent final : public IAnalyticsConsent {
 
 // Binds, in this order: the clock and the consent (PrefsAnalyticsConsent) unless the container already
 // has them, the settings asset (likewise),
-// CommonParametersProvider, FirebaseService (non-lazy), the five networks, the sink, GameAnalytics, the
-// starter and TrackedUserProfileModel; EventBuffer and EventFlusher transient. Then registers a new
-// AnalyticsData with the DataContainer.
+// CommonParametersProvider, FirebaseService (non-lazy), the five networks, AnalyticsSinkHooks, the sink
+// (whose creation runs the hooks), GameAnalytics, the starter and TrackedUserProfileModel; EventBuffer and
+// EventFlusher transient. Then registers a new AnalyticsData with the DataContainer.
 class AnalyticsInstaller final : public engine::di::Installer {
   public:
     void InstallBindings(engine::di::Container& container) override;

@@ -18,6 +18,9 @@
 #include <engine/di/container.h>
 #include <engine/signal.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace fw::analytics {
@@ -55,6 +58,23 @@ class AnalyticsService final : public IAnalyticsService {
     // nested call) uses a table of its own.
     EventParameters table_;
     int depth_ = 0;
+};
+
+// What runs once the sink exists: a module that hands the sink on (the ads library's integration gives
+// it to the ads model) adds a hook while it installs, and never has to create the sink itself or know
+// when it is made. The analytics installer binds it single and calls Created when the container creates
+// the sink. A hook added after that runs at once. A hook that throws is logged and the others still run.
+class AnalyticsSinkHooks {
+  public:
+    void Add(std::string name, std::function<void(IAnalyticsService&)> hook);
+    void Created(IAnalyticsService& sink);
+    IAnalyticsService* Sink() const { return sink_; }
+
+  private:
+    void Run(const std::string& name, const std::function<void(IAnalyticsService&)>& hook);
+
+    std::vector<std::pair<std::string, std::function<void(IAnalyticsService&)>>> hooks_;
+    IAnalyticsService* sink_ = nullptr;
 };
 
 }  // namespace fw::analytics
