@@ -7,7 +7,8 @@
 
 namespace fw::screens {
 
-engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
+engine::di::Module MakeModule(std::string scene, bool bindInstantAds, bool uiLayer,
+                              UiSceneOptions uiOptions) {
     engine::di::Module module;
     module.name = "screens";
     module.after = {"data", "settings", "profile", "levels", "privacy", "analytics"};
@@ -22,12 +23,15 @@ engine::di::Module MakeModule(std::string scene, bool bindInstantAds) {
         // Made with the project, so the saved switches reach the services before anything plays.
         c.Bind<engine::di::IInitializable>().To<SettingsController>().AndSelf().AsSingle().NonLazy();
     };
-    module.installScene = [scene](engine::di::Container& c, std::string_view name) {
+    module.installScene = [scene, uiLayer, uiOptions](engine::di::Container& c, std::string_view name) {
         if (name != scene) {
             return;
         }
         c.Bind<VictoryWindowModel>().AsSingle();
         c.Bind<RestartWindowModel>().AsSingle();
+        if (uiLayer) {
+            UiSceneInstaller(uiOptions).InstallBindings(c);
+        }
         // After the stacked-window system: the settings views join its templates.
         InstallSettingsWindow(c);
     };
