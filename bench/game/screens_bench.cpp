@@ -1,0 +1,301 @@
+// The campaign's screens as drillrun composes them (every module, the "Game" scene, headless, offline so
+// no ad is offered), over copies of the shipped assets whose level lists are short levels to win or one
+// whose time runs out at once:
+//   BM_CampaignRunFrame          a frame mid-run, the reference the window frames are read against;
+//   BM_VictoryWindowFrame        a steady frame with the victory window open over the finished run (the
+//                                scene behind it keeps animating), heap allocations counted;
+//   BM_RestartWindowFrame        the same with the restart window open over the failed run;
+//   BM_VictoryPressToNextScreen  from a press on the victory window's button (a click through the
+//                                scripted input, as a player's) to the next screen taking a press at its
+//                                first control: frames and time, allocations on the way;
+//   BM_RestartPressToNextScreen  the same from the restart button.
+// "allocs/frame" must be 0 for the steady frames; "alloc_frames" counts the frames that allocated at all
+// (measured 2026-12-25: one every 300 frames, 10 allocations each, all from the ads library's connectivity
+// probe, which sends a request every 5 s whatever the screen; the windows themselves allocate nothing).
+#include <drill/autoplayer.h>
+#include <drill/campaign.h>
+#include <drill/game_config.h>
+#include <drill/run_windows.h>
+
+#include <fw/app/app_root.h>
+#include <fw/screens/end_windows.h>
+
+#include <engine/core/game_object.h>
+#include <engine/ui/pointer_events.h>
+#include <engine/ui/rect_transform.h>
+#include <engine/ui/selectable.h>
+#include <engine/ui/ui_system.h>
+#include <platform/headless/test_world.h>
+
+#include <benchmark/benchmark.h>
+
+#include <bench_support/ratios.h>
+#include <test_support/alloc_counter.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the shipped assets with its own level list, made once per list and removed at exit.
+fs::path CampaignAssets(const std::string& kind, const std::string& levels) {
+    static std::vector<fs::path> made;
+    const fs::path dir =
+        fs::temp_directory_path() / ("drill_screens_bench_" + std::to_string(::getpid()) + "_" + kind);
+    if (std::find(made.begin(), made.end(), dir) == made.end()) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(drill::DefaultAssetsDir(), dir, fs::copy_options::recursive);
+        std::ofstream(dir / "campaign" / "CampaignLevels.json")
+            << R"({"loadDebugLevel": false, "levelGenerationType": 1, "levels": [)" << levels << "]}";
+        if (made.empty()) {
+            std::atexit([] {
+                for (const fs::path& d : made) {
+                    fs::remove_all(d);
+                }
+            });
+        }
+        made.push_back(dir);
+    }
+    return dir;
+}
+
+// Two short levels to win in turn (no time limit), or one that always runs out of time.
+constexpr const char* kWinLevels =
+    R"({"levelId": "short", "distance": 30.0, "stages": 2, "rewardData": {"ItemId": "coins", "Count": 5}},
+       {"levelId": "short_b", "distance": 40.0, "stages": 2, "rewardData": {"ItemId": "coins", "Count": 6}})";
+constexpr const char* kFailLevels =
+    R"({"levelId": "hopeless", "distance": 5000.0, "stages": 3, "timeLimit": 1.0,
+        "rewardData": {"ItemId": "coins", "Count": 5}})";
+
+struct Campaign {
+    explicit Campaign(bool failing = false) {
+        world.Backend().SetOnline(false);
+        const fs::path assets =
+            failing ? CampaignAssets("fail", kFailLevels) : CampaignAssets("win", kWinLevels);
+        root = std::make_unique<fw::app::AppRoot>(
+            world.Player(),
+            drill::MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(assets), {3}));
+        start = root->Start();
+        world.Log().Clear();
+    }
+    ~Campaign() { world.Log().Clear(); }
+
+    template <class T>
+    T* Find() {
+        engine::Scene* game = world.Scenes().GetSceneByName("Game");
+        return game != nullptr ? game->FindFirstObjectOfType<T>(true) : nullptr;
+    }
+    template <class T>
+    T* Shown() {
+        T* view = Find<T>();
+        return view != nullptr && view->gameObject().ActiveInHierarchy() ? view : nullptr;
+    }
+    // The scripted player plays until `done`, then lets go before it presses anything more.
+    bool PlayUntil(const std::function<bool()>& done, int maxFrames = 20000) {
+        auto player = std::make_unique<drill::Autoplayer>(world.Player(), 1000, 3);
+        player->Attach();
+        for (int i = 0; i < maxFrames; ++i) {
+            world.Step();
+            world.Log().Clear();
+            if (done()) {
+                player.reset();
+                world.Player().ScriptedInput().Clear();
+                return true;
+            }
+        }
+        return false;
+    }
+    // Whether a press at the centre of `target` would reach it: shown, interactable and first under the
+    // point.
+    bool TakesPress(engine::ui::Selectable* target) {
+        if (target == nullptr || !target->gameObject().ActiveInHierarchy() || !target->IsInteractable()) {
+            return false;
+        }
+        const engine::Vector2 at = Center(*target);
+        engine::ui::UiSystem::Of(world.Scenes())->RaycastAll(at, hits);
+        return !hits.empty() && hits.front().gameObject != nullptr &&
+               (hits.front().gameObject == &target->gameObject() ||
+                hits.front().gameObject->transform().IsChildOf(target->transform()));
+    }
+    static engine::Vector2 Center(const engine::Component& c) {
+        const engine::Rect r = engine::ui::AsRect(c.transform())->ScreenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    // The next screen after an end window: the run window, its speed control taking a press.
+    bool NextScreenInteractive() {
+        drill::LevelInfoWindow* run = Shown<drill::LevelInfoWindow>();
+        return run != nullptr && TakesPress(run->SpeedSlider());
+    }
+
+    platform::headless::TestWorld world;
+    std::unique_ptr<fw::app::AppRoot> root;
+    std::optional<std::string> start;
+    std::vector<engine::ui::RaycastResult> hits;
+};
+
+// Steady frames of whatever the campaign shows now.
+void MeasureFrames(benchmark::State& state, Campaign& c) {
+    for (int i = 0; i < 120; ++i) {
+        c.world.Player().RunFrame();  // warm: pools, text layouts, the hit list
+    }
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    std::uint64_t allocations = 0;
+    std::uint64_t allocatingFrames = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = test_support::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        c.world.Player().RunFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        const std::uint64_t made = test_support::AllocationCount() - before;
+        allocations += made;
+        allocatingFrames += made != 0 ? 1 : 0;
+        ++frames;
+        micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];
+    state.counters["allocs/frame"] =
+        frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+    state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
+    c.world.Log().Clear();
+}
+
+void BM_CampaignRunFrame(benchmark::State& state) {
+    Campaign c;
+    drill::LevelInfoWindow* run = nullptr;
+    // The first level under way at the scripted player's speed, its distance then put out of reach.
+    if (c.start || !c.PlayUntil([&] {
+            run = c.Shown<drill::LevelInfoWindow>();
+            return run != nullptr && run->SpeedSlider() != nullptr &&
+                   run->SpeedSlider()->NormalizedValue() > 0.5f;
+        })) {
+        state.SkipWithError("the campaign's first run did not get going");
+        return;
+    }
+    engine::Scene* game = c.world.Scenes().GetSceneByName("Game");
+    c.root->Context().ForScene(*game)->Resolve<drill::ICoreGameplay>().GetMover()->SetDistance(1e12f);
+    MeasureFrames(state, c);
+    if (c.Shown<drill::LevelInfoWindow>() == nullptr) {
+        state.SkipWithError("the run ended while measured");
+    }
+}
+BENCHMARK(BM_CampaignRunFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+void BM_VictoryWindowFrame(benchmark::State& state) {
+    Campaign c;
+    if (c.start || !c.PlayUntil([&] { return c.Shown<fw::screens::VictoryWindowView>() != nullptr; })) {
+        state.SkipWithError("the campaign did not reach its first victory");
+        return;
+    }
+    MeasureFrames(state, c);
+    if (c.Shown<fw::screens::VictoryWindowView>() == nullptr) {
+        state.SkipWithError("the victory window closed while measured");
+    }
+}
+BENCHMARK(BM_VictoryWindowFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+void BM_RestartWindowFrame(benchmark::State& state) {
+    Campaign c(true);
+    if (c.start || !c.PlayUntil([&] { return c.Shown<fw::screens::RestartWindowView>() != nullptr; })) {
+        state.SkipWithError("the campaign did not reach a failed level");
+        return;
+    }
+    MeasureFrames(state, c);
+    if (c.Shown<fw::screens::RestartWindowView>() == nullptr) {
+        state.SkipWithError("the restart window closed while measured");
+    }
+}
+BENCHMARK(BM_RestartWindowFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Each iteration: play to the window (untimed), press its button, run frames until the next screen takes
+// a press (timed). "frames" is the mean count of frames from the press to that frame, the press's own
+// frame included.
+template <class View>
+void MeasurePressToNextScreen(benchmark::State& state, bool failing, engine::ui::Button* (*button)(View&)) {
+    Campaign c(failing);
+    if (c.start) {
+        state.SkipWithError(c.start->c_str());
+        return;
+    }
+    std::uint64_t frames = 0;
+    std::uint64_t allocations = 0;
+    std::int64_t presses = 0;
+    for (auto _ : state) {
+        if (!c.PlayUntil([&] { return c.Shown<View>() != nullptr; })) {
+            state.SkipWithError("the campaign did not reach the window");
+            return;
+        }
+        c.world.Step(2);  // the window's first frames are not the press's cost
+        View* view = c.Shown<View>();
+        engine::ui::Button* target = view != nullptr ? button(*view) : nullptr;
+        if (target == nullptr || !c.TakesPress(target)) {
+            state.SkipWithError("the window's button takes no press");
+            return;
+        }
+        const engine::Vector2 at = Campaign::Center(*target);
+        const std::uint64_t before = test_support::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        c.world.Player().ScriptedInput().QueueMouseButton(0, true, at);
+        c.world.Player().ScriptedInput().QueueNextFrame();
+        c.world.Player().ScriptedInput().QueueMouseButton(0, false, at);
+        int n = 0;
+        while (n < 600 && !c.NextScreenInteractive()) {
+            c.world.Player().RunFrame();
+            ++n;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        allocations += test_support::AllocationCount() - before;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (n == 600) {
+            state.SkipWithError("the next screen never took a press");
+            return;
+        }
+        frames += static_cast<std::uint64_t>(n);
+        ++presses;
+        c.world.Log().Clear();
+    }
+    state.counters["frames"] = presses ? static_cast<double>(frames) / static_cast<double>(presses) : 0;
+    state.counters["allocs/press"] =
+        presses ? static_cast<double>(allocations) / static_cast<double>(presses) : 0;
+}
+
+void BM_VictoryPressToNextScreen(benchmark::State& state) {
+    MeasurePressToNextScreen<fw::screens::VictoryWindowView>(
+        state, false, [](fw::screens::VictoryWindowView& v) -> engine::ui::Button* {
+            return v.doneButton.Get() != nullptr && v.doneButton.Get()->gameObject().ActiveSelf()
+                       ? v.doneButton.Get()
+                       : v.claimButton.Get();
+        });
+}
+BENCHMARK(BM_VictoryPressToNextScreen)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RestartPressToNextScreen(benchmark::State& state) {
+    MeasurePressToNextScreen<fw::screens::RestartWindowView>(
+        state, true,
+        [](fw::screens::RestartWindowView& v) -> engine::ui::Button* { return v.restartButton.Get(); });
+}
+BENCHMARK(BM_RestartPressToNextScreen)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A window frame against a frame of the run under it: what the open window adds (or saves).
+    return bench_support::RunWithRatios(
+        argc, argv,
+        {{"BM_VictoryWindowFrame/iterations:3000", "BM_CampaignRunFrame/iterations:3000", 0},
+         {"BM_RestartWindowFrame/iterations:3000", "BM_CampaignRunFrame/iterations:3000", 0}});
+}
