@@ -1,14 +1,23 @@
 // Renders the game scene off-screen at the window's size, as a player sees it, and checks the pictures:
 // the surface and sky at the start, the run UI where its layout puts it, the lever tilting with the
 // speed, the depth bar filling, the rig in view inside the bore, and the win window's card, button and
-// moving confetti.
+// moving confetti; and the HUD's coin counter as the campaign builds it, with the art kit's icon.
 // Skips only when no GL context can be made.
 #include "game_world.h"
 
+#include <drill/art/art_kit.h>
 #include <drill/art/palette.h>
 #include <drill/drill_model.h>
 #include <drill/run_windows.h>
 
+#include <fw/analytics/analytics_module.h>
+#include <fw/app/app_root.h>
+#include <fw/hud/hud.h>
+#include <fw/levels/levels_module.h>
+#include <fw/profile/profile_module.h>
+#include <fw/settings/settings_module.h>
+
+#include <engine/json/config_assets.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/selectable.h>
 #include <platform/desktop/screenshot.h>
@@ -216,6 +225,52 @@ TEST_F(GamePicture, WinWindowShowsItsCardAndButtonOnceFadedIn) {
         }
     }
     EXPECT_GT(changed, all / 100) << "of " << all << " pixels above the card";
+}
+
+// The counter the "hud" module puts in the "Game" scene, drawn through the game's sprite resolver.
+TEST(HudPicture, TheCoinCounterShowsTheCoinIconAndTheBalance) {
+    platform::headless::TestWorld world(Portrait());
+    fw::app::AppRootOptions options;
+    options.modules = {fw::settings::MakeModule(), fw::profile::MakeModule(), fw::levels::MakeModule(),
+                       fw::analytics::MakeModule(false), fw::hud::MakeModule("Game")};
+    options.assets = std::make_shared<engine::json::ConfigAssets>(DefaultAssetsDir());
+    options.loadingBarDuration = 0.1f;
+    fw::app::AppRoot root(world.Player(), options);
+    ASSERT_EQ(root.Start(), std::nullopt);
+    fw::hud::HudView* hud = nullptr;
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            engine::Scene* game = world.Scenes().GetSceneByName("Game");
+            hud = game != nullptr ? game->FindFirstObjectOfType<fw::hud::HudView>(true) : nullptr;
+            return hud != nullptr;
+        },
+        600));
+    root.Context().Project().Resolve<fw::analytics::TrackedUserProfileModel>().TryUpdateWallet(
+        "coins", 250, "level_passed");
+    world.Step(2);
+
+    Picture picture;
+    std::string error;
+    if (!platform::desktop::RenderFrame(
+            world.Scenes(), kWidth, kHeight, picture.image, error, [](const std::string& name) {
+                return platform::desktop::Sprite{art::ArtKit::Shared().FindTexture(name)};
+            })) {
+        GTEST_SKIP() << "no GL context: " << error;
+    }
+    std::string written;
+    platform::desktop::WritePng((std::filesystem::current_path() / "game_hud.png").string(), picture.image,
+                                written);
+    fw::hud::ResourceWidgetView& widget = *hud->resourceWidgetView.Get();
+    EXPECT_EQ(widget.label.Get()->GetText(), "250");
+    // The coin's gold fills the middle of the icon; the pill is dark around the white count.
+    const engine::Rect icon = ScreenRect(*widget.icon.Get());
+    EXPECT_GT(picture.Share(Part(icon, 0.3f, 0.3f, 0.7f, 0.7f),
+                            [](Pixel p) { return p.r > 180 && p.g > 100 && p.b < 90; }),
+              0.6f);
+    const engine::Rect count = ScreenRect(*widget.label.Get());
+    const float white = picture.Share(count, [](Pixel p) { return p.r > 220 && p.g > 220 && p.b > 220; });
+    EXPECT_GT(white, 0.03f) << "the count is drawn";
+    EXPECT_LT(white, 0.5f) << "on the dark pill";
 }
 
 }  // namespace
