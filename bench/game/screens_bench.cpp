@@ -8,7 +8,11 @@
 //   BM_VictoryPressToNextScreen  from a press on the victory window's button (a click through the
 //                                scripted input, as a player's) to the next screen taking a press at its
 //                                first control: frames and time, allocations on the way;
-//   BM_RestartPressToNextScreen  the same from the restart button.
+//   BM_RestartPressToNextScreen  the same from the restart button;
+//   BM_MainScreenFrame           a steady frame on the main screen (the screens module's UI layer);
+//   BM_SettingsWindowFrame       a steady frame with the settings window open over it;
+//   BM_SettingsOpenAndClose      the settings button to the window taking a press at its close button,
+//                                and the close button back to the main screen taking one at Play.
 // "allocs/frame" must be 0 for the steady frames; "alloc_frames" counts the frames that allocated at all
 // (measured 2026-12-25: one every 300 frames, 10 allocations each, all from the ads library's connectivity
 // probe, which sends a request every 5 s whatever the screen; the windows themselves allocate nothing).
@@ -19,6 +23,10 @@
 
 #include <fw/app/app_root.h>
 #include <fw/screens/end_windows.h>
+#include <fw/screens/main_screen.h>
+#include <fw/screens/screens_module.h>
+#include <fw/screens/settings_window.h>
+#include <fw/screens/ui_scene.h>
 
 #include <engine/core/game_object.h>
 #include <engine/ui/pointer_events.h>
@@ -80,13 +88,21 @@ constexpr const char* kFailLevels =
         "rewardData": {"ItemId": "coins", "Count": 5}})";
 
 struct Campaign {
-    explicit Campaign(bool failing = false) {
+    explicit Campaign(bool failing = false, bool uiLayer = false) {
         world.Backend().SetOnline(false);
         const fs::path assets =
             failing ? CampaignAssets("fail", kFailLevels) : CampaignAssets("win", kWinLevels);
-        root = std::make_unique<fw::app::AppRoot>(
-            world.Player(),
-            drill::MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(assets), {3}));
+        fw::app::AppRootOptions options =
+            drill::MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(assets), {3});
+        if (uiLayer) {
+            // The screens module with its UI layer (main screen, game screen, settings as stacked windows).
+            for (engine::di::Module& module : options.modules) {
+                if (module.name == "screens") {
+                    module = fw::screens::MakeModule("Game", false, true);
+                }
+            }
+        }
+        root = std::make_unique<fw::app::AppRoot>(world.Player(), std::move(options));
         start = root->Start();
         world.Log().Clear();
     }
@@ -139,6 +155,51 @@ struct Campaign {
         return run != nullptr && TakesPress(run->SpeedSlider());
     }
 
+    engine::di::Container* Scene() {
+        engine::Scene* game = world.Scenes().GetSceneByName("Game");
+        return game != nullptr ? root->Context().ForScene(*game) : nullptr;
+    }
+    // The main screen, shown and taking a press at Play.
+    fw::screens::MainScreenWindowView* MainScreen() {
+        auto* view = Shown<fw::screens::MainScreenWindowView>();
+        return view != nullptr && TakesPress(view->playButton.Get()) ? view : nullptr;
+    }
+    // The settings window (either form), shown and taking a press at its close button.
+    engine::ui::Button* SettingsClose() {
+        if (auto* window = Shown<fw::screens::SettingsWindowView>()) {
+            return TakesPress(window->closeButton.Get()) ? window->closeButton.Get() : nullptr;
+        }
+        if (auto* widget = Shown<fw::screens::SettingsWidgetView>()) {
+            return TakesPress(widget->closeButton.Get()) ? widget->closeButton.Get() : nullptr;
+        }
+        return nullptr;
+    }
+    // A click through the scripted input, as a player's; the frames until `ready` are counted and timed.
+    struct Press {
+        int frames = 0;
+        double seconds = 0;
+        std::uint64_t allocations = 0;
+        bool reached = false;
+    };
+    Press PressUntil(engine::ui::Selectable& target, const std::function<bool()>& ready) {
+        Press press;
+        const engine::Vector2 at = Center(target);
+        const std::uint64_t before = test_support::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        world.Player().ScriptedInput().QueueMouseButton(0, true, at);
+        world.Player().ScriptedInput().QueueNextFrame();
+        world.Player().ScriptedInput().QueueMouseButton(0, false, at);
+        while (press.frames < 600 && !(press.frames > 0 && ready())) {
+            world.Player().RunFrame();
+            ++press.frames;
+        }
+        press.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        press.allocations = test_support::AllocationCount() - before;
+        press.reached = press.frames < 600;
+        world.Log().Clear();
+        return press;
+    }
+
     platform::headless::TestWorld world;
     std::unique_ptr<fw::app::AppRoot> root;
     std::optional<std::string> start;
@@ -147,8 +208,10 @@ struct Campaign {
 
 // Steady frames of whatever the campaign shows now.
 void MeasureFrames(benchmark::State& state, Campaign& c) {
-    for (int i = 0; i < 120; ++i) {
-        c.world.Player().RunFrame();  // warm: pools, text layouts, the hit list
+    // Warm: pools, text layouts, the hit list, and the start's own background work done (install checks,
+    // the remote configuration's paced retries offline), so what is left is what every frame does.
+    for (int i = 0; i < 900; ++i) {
+        c.world.Player().RunFrame();
     }
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -289,6 +352,97 @@ void BM_RestartPressToNextScreen(benchmark::State& state) {
         [](fw::screens::RestartWindowView& v) -> engine::ui::Button* { return v.restartButton.Get(); });
 }
 BENCHMARK(BM_RestartPressToNextScreen)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- the UI layer: main screen and settings window
+
+// The campaign with the UI layer, on its main screen (taking a press at Play), the settings button set to
+// open the settings window.
+bool ToMainScreen(benchmark::State& state, Campaign& c) {
+    if (c.start) {
+        state.SkipWithError(c.start->c_str());
+        return false;
+    }
+    if (!c.world.StepUntil([&] { return c.MainScreen() != nullptr; }, 1200)) {
+        state.SkipWithError("no main screen took a press");
+        return false;
+    }
+    auto& model = c.Scene()->Resolve<fw::screens::MainScreenWindowModel>();
+    if (!model.SettingsWindow()) {
+        model.SetSettingsWindow(fw::ui::WindowType::Of<fw::screens::SettingsMenuController>());
+    }
+    c.world.Log().Clear();
+    return true;
+}
+
+void BM_MainScreenFrame(benchmark::State& state) {
+    Campaign c(false, true);
+    if (!ToMainScreen(state, c)) {
+        return;
+    }
+    MeasureFrames(state, c);
+    if (c.MainScreen() == nullptr) {
+        state.SkipWithError("the main screen went while measured");
+    }
+}
+BENCHMARK(BM_MainScreenFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsWindowFrame(benchmark::State& state) {
+    Campaign c(false, true);
+    if (!ToMainScreen(state, c)) {
+        return;
+    }
+    if (!c.PressUntil(*c.MainScreen()->settingsButton.Get(), [&] {
+              return c.SettingsClose() != nullptr;
+          }).reached) {
+        state.SkipWithError("the settings window did not open");
+        return;
+    }
+    MeasureFrames(state, c);
+    if (c.SettingsClose() == nullptr) {
+        state.SkipWithError("the settings window went while measured");
+    }
+}
+BENCHMARK(BM_SettingsWindowFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// The settings button to the settings window taking a press at its close button, and the close button
+// back to the main screen taking one at Play: one of each per iteration.
+void BM_SettingsOpenAndClose(benchmark::State& state) {
+    Campaign c(false, true);
+    if (!ToMainScreen(state, c)) {
+        return;
+    }
+    Campaign::Press open;
+    Campaign::Press close;
+    int openFrames = 0;
+    int closeFrames = 0;
+    std::uint64_t allocations = 0;
+    std::int64_t rounds = 0;
+    for (auto _ : state) {
+        open =
+            c.PressUntil(*c.MainScreen()->settingsButton.Get(), [&] { return c.SettingsClose() != nullptr; });
+        if (!open.reached) {
+            state.SkipWithError("the settings window did not take a press");
+            return;
+        }
+        close = c.PressUntil(*c.SettingsClose(), [&] { return c.MainScreen() != nullptr; });
+        if (!close.reached) {
+            state.SkipWithError("the main screen did not take a press again");
+            return;
+        }
+        state.SetIterationTime(open.seconds + close.seconds);
+        openFrames += open.frames;
+        closeFrames += close.frames;
+        allocations += open.allocations + close.allocations;
+        ++rounds;
+    }
+    state.counters["open_frames"] =
+        rounds ? static_cast<double>(openFrames) / static_cast<double>(rounds) : 0;
+    state.counters["close_frames"] =
+        rounds ? static_cast<double>(closeFrames) / static_cast<double>(rounds) : 0;
+    state.counters["allocs/round"] =
+        rounds ? static_cast<double>(allocations) / static_cast<double>(rounds) : 0;
+}
+BENCHMARK(BM_SettingsOpenAndClose)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
