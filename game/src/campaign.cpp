@@ -11,6 +11,7 @@
 #include <fw/levels/flow/level_kinds.h>
 #include <fw/levels/game_events.h>
 #include <fw/quests/quest_module.h>
+#include <fw/rateus/rate_us_module.h>
 #include <fw/remote/remote_module.h>
 #include <fw/screens/screens_module.h>
 
@@ -390,6 +391,7 @@ fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::Co
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));
     composition.modules.push_back(fw::screens::MakeModule("Game", false));
+    composition.modules.push_back(fw::rateus::MakeModule("Game"));
     // Daily missions and achievements: the two windows open from buttons over the run.
     composition.modules.push_back(fw::quests::MakeModule("Game"));
     composition.modules.push_back(MakeCampaignModule());

@@ -14,7 +14,7 @@ void LevelCompletionChecker::Initialize() {
 }
 
 int GameLevelCounterProvider::GetCurrentLevel() const {
-    return dataContainer_->GetData<profile::UserData>().Level;
+    return dataContainer_->GetData<LevelProgressData>().Level();
 }
 
 void LevelSystemInstaller::InstallBindings(engine::di::Container& container) {

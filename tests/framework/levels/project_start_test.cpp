@@ -136,13 +136,15 @@ TEST_F(ProjectStartTest, ARewardNotMarkedCompletedIsNotPaid) {
     EXPECT_EQ(Profile().GetCurrencyCount("coins"), 0.0);
 }
 
-TEST_F(ProjectStartTest, TheLevelCounterReadsTheProfileRecordAtEveryCall) {
+TEST_F(ProjectStartTest, TheLevelCounterReadsTheLevelSystemsProgressAtEveryCall) {
+    // The profile's Level is written by nothing; a counter reading it would hold the rate-us prompt for ever.
     folder.Write("UserData", R"({"Name": "Ana", "Level": 7})");
+    folder.Write("LevelProgressData", ProgressFile(3, "cave_03", false, "null"));
     Start();
     GameLevelCounterProvider counter(container->Resolve<fw::data::DataContainer>());
-    EXPECT_EQ(counter.GetCurrentLevel(), 7);
-    container->Resolve<fw::data::DataContainer>().GetData<fw::profile::UserData>().Level = 8;
-    EXPECT_EQ(counter.GetCurrentLevel(), 8);
+    EXPECT_EQ(counter.GetCurrentLevel(), 3);
+    Progress().IncreaseLevel();
+    EXPECT_EQ(counter.GetCurrentLevel(), 4);
 }
 
 }  // namespace

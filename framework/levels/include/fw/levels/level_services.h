@@ -7,7 +7,8 @@
 // is not applied here) and advances the level, which clears the completed flag. A completed level without
 // reward data is left as it is.
 //
-// GameLevelCounterProvider reads the profile record's level for the rate-us rules, at every call.
+// GameLevelCounterProvider reads, at every call, the level the level system keeps (levels completed) for
+// the rate-us rules; the profile record's Level is written by nothing but demos.
 //
 // Ownership: both are bound single; they refer to services and records owned by the project container.
 
@@ -39,7 +40,7 @@ class GameLevelCounterProvider {
     using Inject = engine::di::Ctor<data::DataContainer&>;
     explicit GameLevelCounterProvider(data::DataContainer& dataContainer) : dataContainer_(&dataContainer) {}
 
-    // The Level of the UserData record.
+    // The progress record's level: 0 before the first win, n after n won levels.
     int GetCurrentLevel() const;
 
   private:

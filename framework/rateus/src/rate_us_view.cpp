@@ -1,0 +1,86 @@
+#include <fw/rateus/rate_us.h>
+
+#include <engine/core/game_object.h>
+#include <engine/core/scene.h>
+#include <engine/ui/rect_transform.h>
+#include <engine/ui/ui_system.h>
+
+namespace fw::rateus {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Transform;
+
+const Color kCard = Color::FromBytes(250, 244, 228);
+const Color kTitle = Color::FromBytes(60, 44, 30);
+const Color kRate = Color::FromBytes(70, 180, 90);
+const Color kLater = Color::FromBytes(150, 140, 130);
+
+engine::ui::Text& Label(Transform& parent, const std::string& name, const std::string& text, int size,
+                        engine::Vector2 min, engine::Vector2 max, Color color) {
+    auto& label = engine::ui::CreateUiObject(name, parent, min, max).AddComponent<engine::ui::Text>(text);
+    label.SetFontSize(size);
+    label.SetColor(color);
+    label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
+    label.SetRaycastTarget(false);
+    return label;
+}
+
+engine::ui::Image& Rounded(GameObject& object, Color color) {
+    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
+    image.SetType(engine::ui::ImageType::Sliced);
+    image.SetColor(color);
+    return image;
+}
+
+engine::ui::Button& Button(Transform& parent, const std::string& name, const std::string& caption,
+                           engine::Vector2 min, engine::Vector2 max, Color color) {
+    GameObject& object = engine::ui::CreateUiObject(name, parent, min, max);
+    auto& image = Rounded(object, color);
+    auto& button = object.AddComponent<engine::ui::Button>();
+    button.SetTargetGraphic(&image);
+    Label(object.transform(), "Label", caption, 52, {0, 0}, {1, 1}, Color::White());
+    return button;
+}
+
+}  // namespace
+
+RateUsPopupView& BuildRateUsPopup(engine::Scene& scene, engine::Transform* parent) {
+    GameObject& root = engine::ui::CreateUiObject(scene, "RateUsPopup", parent);
+    if (engine::ui::RectTransform* rect = engine::ui::AsRect(root.transform())) {
+        rect->SetAnchors({0, 0}, {1, 1});
+        rect->SetSizeDelta({0, 0});
+        rect->SetAnchoredPosition({0, 0});
+    }
+    // The dimmed backdrop takes the taps that reach no button.
+    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
+    auto& view = root.AddComponent<RateUsPopupView>();
+    GameObject& card = engine::ui::CreateUiObject("Card", root.transform(), {0.08f, 0.33f}, {0.92f, 0.67f});
+    Rounded(card, kCard).SetRaycastTarget(false);
+    Label(card.transform(), "Title", "RATE US", 72, {0.05f, 0.8f}, {0.95f, 0.95f}, kTitle);
+    Label(card.transform(), "Question", "How do you like the game?", 46, {0.05f, 0.66f}, {0.95f, 0.8f}, kTitle);
+    view.fullStarSprite = "builtin/round";
+    view.unfullStarSprite = "builtin/round";
+    GameObject& stars = engine::ui::CreateUiObject("Stars", card.transform(), {0.06f, 0.4f}, {0.94f, 0.64f});
+    for (int i = 0; i < 5; ++i) {
+        const float left = 0.2f * static_cast<float>(i);
+        // Square, so the round sprite stays a circle whatever the screen's shape.
+        GameObject& star = engine::ui::CreateUiObject("Star" + std::to_string(i + 1), stars.transform(),
+                                                      {left + 0.1f, 0.5f}, {left + 0.1f, 0.5f}, {140.0f, 140.0f});
+        auto& image = star.AddComponent<engine::ui::Image>("builtin/round");
+        auto& button = star.AddComponent<engine::ui::Button>();
+        button.SetTargetGraphic(&image);
+        Label(star.transform(), "Glyph", "\xE2\x98\x85", 96, {0, 0}, {1, 1}, Color::White());
+        view.starsButton.emplace_back(&button);
+        view.starsImage.emplace_back(&image);
+    }
+    view.rateButton = &Button(card.transform(), "RateButton", "RATE", {0.1f, 0.08f}, {0.48f, 0.3f}, kRate);
+    view.laterButton = &Button(card.transform(), "LaterButton", "LATER", {0.52f, 0.08f}, {0.9f, 0.3f}, kLater);
+    view.Bind();
+    root.SetActive(false);
+    return view;
+}
+
+}  // namespace fw::rateus
