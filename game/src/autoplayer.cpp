@@ -3,6 +3,7 @@
 #include <drill/drill_model.h>
 #include <drill/run_windows.h>
 
+#include <fw/rateus/rate_us.h>
 #include <fw/screens/end_windows.h>
 
 #include <engine/log.h>
@@ -158,6 +159,14 @@ void Autoplayer::Step() {
     }
     if (waiting && frame - waitStartFrame_ > kMaxFramesPerRun) {
         Fail("no run window opened within " + std::to_string(kMaxFramesPerRun) + " frames");
+        return;
+    }
+    // A rating prompt over the flow: the player answers "later", as most do, once a frame after it showed.
+    if (auto* popup = Active<fw::rateus::RateUsPopupView>(scenes); popup != nullptr && popup->laterButton) {
+        if (frame >= popupClickFrame_ + 3) {
+            popupClickFrame_ = frame;
+            Click(Center(*popup->laterButton.Get()));
+        }
         return;
     }
     auto* runWindow = Active<LevelInfoWindow>(scenes);

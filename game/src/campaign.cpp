@@ -1,6 +1,7 @@
 #include <drill/campaign.h>
 #include <drill/campaign_ads.h>
 #include <drill/campaign_quests.h>
+#include <drill/campaign_rate_us.h>
 #include <drill/campaign_shop.h>
 
 #include <drill/composition.h>
@@ -392,6 +393,7 @@ fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::Co
     composition.modules.push_back(fw::ads::MakeModule(true, true));
     composition.modules.push_back(fw::screens::MakeModule("Game", false));
     composition.modules.push_back(fw::rateus::MakeModule("Game"));
+    composition.modules.push_back(MakeCampaignRateUsModule());
     // Daily missions and achievements: the two windows open from buttons over the run.
     composition.modules.push_back(fw::quests::MakeModule("Game"));
     composition.modules.push_back(MakeCampaignModule());

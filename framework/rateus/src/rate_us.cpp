@@ -32,7 +32,8 @@ int ExampleRateConditionalProvider::GetConditionalValue() const {
     return data_->GetData<profile::UserData>().Level;
 }
 
-RateUsModel::RateUsModel(data::DataContainer& data, const RateUsConfig& config, IRateConditionalProvider& provider)
+RateUsModel::RateUsModel(data::DataContainer& data, const RateUsConfig& config,
+                         IRateConditionalProvider& provider)
     : data_(&data.GetData<RateUsData>()), config_(&config), provider_(&provider) {}
 
 bool RateUsModel::CanShowRateWindow() const {

@@ -52,7 +52,8 @@ engine::di::Module MakeModule(std::string scene) {
                 return std::make_shared<native::AndroidNativeRateUsService>(
                     container.Resolve<remote::RateUsRemoteConfig>(),
                     container.Resolve<levels::GameLevelCounterProvider>(),
-                    container.Resolve<engine::Player>().Scheduler(), container.Resolve<ReviewStandInSettings>());
+                    container.Resolve<engine::Player>().Scheduler(),
+                    container.Resolve<ReviewStandInSettings>());
             });
     };
     module.installScene = [scene](engine::di::Container& c, std::string_view name) {
@@ -65,7 +66,8 @@ engine::di::Module MakeModule(std::string scene) {
         canvas.SetReferenceResolution({1080, 1920}, 0.5f);
         RateUsPopupView& view = BuildRateUsPopup(*c.GetScene(), &canvasObject.transform());
         // Owned by its object; the container only refers to it.
-        c.Bind<RateUsPopupView>().FromInstance(std::shared_ptr<RateUsPopupView>(std::shared_ptr<void>(), &view));
+        c.Bind<RateUsPopupView>().FromInstance(
+            std::shared_ptr<RateUsPopupView>(std::shared_ptr<void>(), &view));
         c.Bind<RateUsPopupModel>().AsSingle();
         c.Bind<engine::di::IInitializable, engine::di::IDisposable>()
             .To<RateUsPopupController>()

@@ -60,15 +60,17 @@ RateUsPopupView& BuildRateUsPopup(engine::Scene& scene, engine::Transform* paren
     GameObject& card = engine::ui::CreateUiObject("Card", root.transform(), {0.08f, 0.33f}, {0.92f, 0.67f});
     Rounded(card, kCard).SetRaycastTarget(false);
     Label(card.transform(), "Title", "RATE US", 72, {0.05f, 0.8f}, {0.95f, 0.95f}, kTitle);
-    Label(card.transform(), "Question", "How do you like the game?", 46, {0.05f, 0.66f}, {0.95f, 0.8f}, kTitle);
+    Label(card.transform(), "Question", "How do you like the game?", 46, {0.05f, 0.66f}, {0.95f, 0.8f},
+          kTitle);
     view.fullStarSprite = "builtin/round";
     view.unfullStarSprite = "builtin/round";
     GameObject& stars = engine::ui::CreateUiObject("Stars", card.transform(), {0.06f, 0.4f}, {0.94f, 0.64f});
     for (int i = 0; i < 5; ++i) {
         const float left = 0.2f * static_cast<float>(i);
         // Square, so the round sprite stays a circle whatever the screen's shape.
-        GameObject& star = engine::ui::CreateUiObject("Star" + std::to_string(i + 1), stars.transform(),
-                                                      {left + 0.1f, 0.5f}, {left + 0.1f, 0.5f}, {140.0f, 140.0f});
+        GameObject& star =
+            engine::ui::CreateUiObject("Star" + std::to_string(i + 1), stars.transform(), {left + 0.1f, 0.5f},
+                                       {left + 0.1f, 0.5f}, {140.0f, 140.0f});
         auto& image = star.AddComponent<engine::ui::Image>("builtin/round");
         auto& button = star.AddComponent<engine::ui::Button>();
         button.SetTargetGraphic(&image);
@@ -77,7 +79,8 @@ RateUsPopupView& BuildRateUsPopup(engine::Scene& scene, engine::Transform* paren
         view.starsImage.emplace_back(&image);
     }
     view.rateButton = &Button(card.transform(), "RateButton", "RATE", {0.1f, 0.08f}, {0.48f, 0.3f}, kRate);
-    view.laterButton = &Button(card.transform(), "LaterButton", "LATER", {0.52f, 0.08f}, {0.9f, 0.3f}, kLater);
+    view.laterButton =
+        &Button(card.transform(), "LaterButton", "LATER", {0.52f, 0.08f}, {0.9f, 0.3f}, kLater);
     view.Bind();
     root.SetActive(false);
     return view;

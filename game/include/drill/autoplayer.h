@@ -92,7 +92,8 @@ class Autoplayer {
 
     // The run being played.
     std::uint64_t runStartFrame_ = 0;
-    std::uint64_t waitStartFrame_ = 0;  // when the player began waiting for a run window
+    std::uint64_t waitStartFrame_ = 0;   // when the player began waiting for a run window
+    std::uint64_t popupClickFrame_ = 0;  // when it last answered a rating prompt
     std::uint64_t waitUntil_ = 0;
     float startZ_ = 0.0f;
     float endZ_ = 0.0f;

@@ -23,7 +23,8 @@ std::shared_ptr<const ReviewOperation> ReviewManager::RequestReviewFlow() {
     return operation;
 }
 
-std::shared_ptr<const ReviewOperation> ReviewManager::LaunchReviewFlow(const std::shared_ptr<ReviewInfo>& info) {
+std::shared_ptr<const ReviewOperation> ReviewManager::LaunchReviewFlow(
+    const std::shared_ptr<ReviewInfo>& info) {
     auto operation = std::make_shared<ReviewOperation>();
     if (info == nullptr || info->spent) {
         FinishAfter(1, operation, kErrorInvalidInfo, nullptr, false);

@@ -61,7 +61,8 @@ class RateUsPicture : public ::testing::Test {
     float Share(const engine::Component& c, const std::function<bool(Pixel)>& test) const {
         const engine::Rect r = engine::ui::AsRect(c.transform())->ScreenRect();
         int hits = 0, all = 0;
-        for (int y = static_cast<int>(r.y + r.height * 0.2f); y < static_cast<int>(r.y + r.height * 0.8f); ++y) {
+        for (int y = static_cast<int>(r.y + r.height * 0.2f); y < static_cast<int>(r.y + r.height * 0.8f);
+             ++y) {
             for (int x = static_cast<int>(r.x + r.width * 0.05f); x < static_cast<int>(r.x + r.width * 0.95f);
                  ++x) {
                 if (x < 0 || y < 0 || x >= image.width || y >= image.height) {

@@ -116,7 +116,8 @@ TEST_F(PopupTest, ThreeStarsNoStarOrLaterOnlyCloseFourStarsMarkRatedAndOpenTheSt
     EXPECT_FALSE(Shown());
 
     data->Save();
-    EXPECT_NE(folder.Read("RateUsData").find("\"wasRated\": true"), std::string::npos) << folder.Read("RateUsData");
+    EXPECT_NE(folder.Read("RateUsData").find("\"wasRated\": true"), std::string::npos)
+        << folder.Read("RateUsData");
     fw::data::DataContainer reread(folder.Root());
     reread.RegisterSaveable<RateUsData>();
     EXPECT_TRUE(reread.GetData<RateUsData>().WasRated());
@@ -147,10 +148,12 @@ TEST(RateUsSchedule, FirstLevelThenEveryIntervalAndAZeroIntervalOnlyTheFirst) {
     };
     for (const Case& c : cases) {
         for (int level : c.allowed) {
-            EXPECT_TRUE(RateUsAllowedAt(level, c.first, c.interval)) << c.first << "/" << c.interval << " @" << level;
+            EXPECT_TRUE(RateUsAllowedAt(level, c.first, c.interval))
+                << c.first << "/" << c.interval << " @" << level;
         }
         for (int level : c.refused) {
-            EXPECT_FALSE(RateUsAllowedAt(level, c.first, c.interval)) << c.first << "/" << c.interval << " @" << level;
+            EXPECT_FALSE(RateUsAllowedAt(level, c.first, c.interval))
+                << c.first << "/" << c.interval << " @" << level;
         }
     }
 }
@@ -168,8 +171,8 @@ class ReviewTest : public ::testing::Test {
     void ReachLevel(int level) { data.GetData<fw::levels::LevelProgressData>().currentAbsoluteLevel = level; }
     std::unique_ptr<native::AndroidNativeRateUsService> Service(sdk::review::ReviewSettings review = {}) {
         standIn.review = review;
-        auto service = std::make_unique<native::AndroidNativeRateUsService>(Remote(), counter,
-                                                                           world.Player().Scheduler(), standIn);
+        auto service = std::make_unique<native::AndroidNativeRateUsService>(
+            Remote(), counter, world.Player().Scheduler(), standIn);
         service->Initialize();
         return service;
     }
@@ -280,6 +283,43 @@ TEST_F(ReviewTest, TheSheetWayCountsThePlayerRatedOnlyOnceItRan) {
     world.Step(20);
     EXPECT_TRUE(model.WasRated());
     EXPECT_EQ(working->ReviewManager()->SheetsShown(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReviewTest, ThePromptAsksOncePerScheduledLevelThroughThePopup) {
+    data.RegisterSaveable<RateUsData>();
+    RateUsConfig config;
+    config.Value = 3;
+    LevelRateConditionalProvider progress(counter);
+    RateUsModel model(data, config, progress);
+    struct CountingRateUs final : IRateUs {
+        engine::Sink<> OnRateApp() override { return rated; }
+        void MarkRated() override { ++asked; }
+        engine::Signal<> rated;
+        int asked = 0;
+    } rateUs;
+    RateUsService popup(model, rateUs);
+    native::RateUsService schedule(Remote(), counter);
+    RateUsPrompt prompt(popup, schedule, counter);
+
+    std::vector<int> askedAt;
+    for (int level = 0; level <= 13; ++level) {
+        ReachLevel(level);
+        const int before = rateUs.asked;
+        prompt.AskIfDue();
+        EXPECT_FALSE(prompt.AskIfDue()) << "a second show at level " << level << " asks nothing";
+        if (rateUs.asked > before) {
+            askedAt.push_back(level);
+        }
+    }
+    EXPECT_EQ(askedAt, (std::vector<int>{3, 8, 13}));
+    rateUs.rated.Raise();
+    EXPECT_TRUE(model.WasRated());
+    ReachLevel(18);
+    EXPECT_FALSE(prompt.AskIfDue()) << "a rated player is not asked again";
 }
 
 }  // namespace

@@ -318,7 +318,8 @@ class AndroidNativeRateUsService final : public RateUsService {
     static constexpr double kReviewTimeoutSeconds = 30.0;
 
     // Made by the module with the Player's scheduler.
-    AndroidNativeRateUsService(const remote::RateUsRemoteConfig& remote, levels::GameLevelCounterProvider& counter,
+    AndroidNativeRateUsService(const remote::RateUsRemoteConfig& remote,
+                               levels::GameLevelCounterProvider& counter,
                                engine::MainThreadScheduler& scheduler, const ReviewStandInSettings& settings);
     ~AndroidNativeRateUsService() override;
 

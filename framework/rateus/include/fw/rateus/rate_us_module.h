@@ -15,7 +15,8 @@
 
 namespace fw::rateus {
 
-inline constexpr int kPopupSortingOrder = 70;  // over the game's windows, under the consent dialog
+inline constexpr int kPopupSortingOrder =
+    80;  // over the game's windows and the HUD, under the consent dialog
 
 // The game's one place to ask: at most once per level, when the review schedule allows the level the
 // player has reached, through the popup (which itself asks only an unrated player past the threshold).
