@@ -3,7 +3,9 @@
 //   BM_GameRenderFrame/view:0   mid-run in the bore (full speed, half the run covered)
 //   BM_GameRenderFrame/view:1   the win window over the stopped rig, confetti falling
 // window:0 renders off-screen, window:1 into a real window and swaps (run under xvfb-run without a
-// desktop); samples:4 adds 4x multisampling. Reports median ms, draw calls and triangles.
+// desktop). aa is the anti-aliasing as `drillrun --antialias` takes it: 0 none, 1 the edge filter,
+// 2 and 4 multisampling with that many samples. Reports the time per frame, draw calls and triangles;
+// run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
 #include <drill/art/art_kit.h>
 #include <drill/game_config.h>
 #include <drill/run_windows.h>
@@ -44,7 +46,9 @@ void BM_GameRenderFrame(benchmark::State& state) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;
     }
-    renderer->SetMultisample(static_cast<int>(state.range(2)));
+    const int aa = static_cast<int>(state.range(2));
+    renderer->SetMultisample(aa);
+    renderer->SetEdgeFilter(aa == 1);
     {
         platform::headless::TestWorldOptions portrait;
         portrait.screen = {kWidth, kHeight, 160.0f, {0, 0, kWidth, kHeight}};
@@ -81,13 +85,11 @@ void BM_GameRenderFrame(benchmark::State& state) {
     renderer.reset();
 }
 BENCHMARK(BM_GameRenderFrame)
-    ->ArgNames({"view", "window", "samples"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 4}})
+    ->ArgNames({"view", "window", "aa"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->MinTime(0.5);
 
 }  // namespace
 

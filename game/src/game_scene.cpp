@@ -479,6 +479,20 @@ void DropShadow(engine::Transform& parent, const std::string& name, Vector2 anch
     Shape(shadow, sprite, color, false);
 }
 
+// The shadow under an opaque panel of the rounded shape, as only the strip that shows below it: the same
+// picture as a whole dropped shape, without blending the hidden rest of it under the panel.
+void DropShadowUnderOpaque(engine::Transform& parent, const std::string& name, Vector2 anchorMin,
+                           Vector2 anchorMax, Color color, float drop) {
+    constexpr float kCornerRadius = 24.0f;  // "builtin/rounded" when sliced
+    GameObject& shadow = Rect(parent, name + "Shadow", anchorMin, {anchorMax.x, anchorMin.y});
+    auto& rect = static_cast<RectTransform&>(shadow.transform());
+    rect.SetPivot({0.5f, 0.0f});
+    // Tall enough that its own upper corners lie under the panel, above the panel's lower ones.
+    rect.SetSizeDelta({0, drop + 2.0f * kCornerRadius + 2.0f});
+    rect.SetAnchoredPosition({0, -drop});
+    Shape(shadow, kRounded, color, false);
+}
+
 engine::ui::Text& Label(engine::Transform& parent, const std::string& name, const std::string& text, int size,
                         Vector2 anchorMin = {0, 0}, Vector2 anchorMax = {1, 1},
                         Color color = ui_colors::kText, bool shadow = true) {
@@ -674,7 +688,7 @@ void BuildWinWindow(engine::Scene& scene, engine::Transform& manager, const Game
     shower.AddComponent<Confetti>();
 
     const Vector2 cardMin{0.08f, 0.3f}, cardMax{0.92f, 0.7f};
-    DropShadow(root.transform(), "Card", cardMin, cardMax, kRounded, c::kShadow, 14.0f);
+    DropShadowUnderOpaque(root.transform(), "Card", cardMin, cardMax, c::kShadow, 14.0f);
     GameObject& card = Rect(root.transform(), "Card", cardMin, cardMax);
     Shape(card, kRounded, c::kCard, false);
     GameObject& ribbon = Rect(card.transform(), "Ribbon", {-0.03f, 0.8f}, {1.03f, 0.98f});

@@ -46,8 +46,6 @@ ArtMesh MakeShaftSegment(const ShaftOptions& options) {
     b.SetSubmesh(Rock);
     // Local Y runs along the shaft; the frame turns it to -Z.
     b.PushFrame({0, 0, 0}, AxisY(Vector3::Back()));
-    const Vector2 shell[] = {{inner, 0}, {outer, 0}, {outer, length}, {inner, length}};
-    b.Lathe(shell, segments, Grey(0.8f), false);
     b.Parametric(
         [&](float u, float v) {
             const float r = inner - bump(u, v);
@@ -62,6 +60,10 @@ ArtMesh MakeShaftSegment(const ShaftOptions& options) {
             // Recesses darker, crests lighter.
             return Grey(0.78f + 0.9f * bump(u, v) + 0.12f * std::sin(kPi * v));
         });
+    // The shell after the face the camera sees from inside: its outer wall then fails the depth test
+    // instead of being shaded under every pixel of the bore first.
+    const Vector2 shell[] = {{inner, 0}, {outer, 0}, {outer, length}, {inner, length}};
+    b.Lathe(shell, segments, Grey(0.8f), false);
     // Support rib with four lamps, just inside the section's start.
     b.SetSubmesh(Metal);
     b.Ring(inner - 0.3f, inner + 0.1f, 0.35f, 0.8f, segments, kWhite);

@@ -73,6 +73,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& opt
     }
     b->renderer_->SetDebugLineVisible(options.debugLine);
     b->renderer_->SetMultisample(options.antialiasSamples);
+    b->renderer_->SetEdgeFilter(options.antialiasSamples == 1);
     b->sceneRenderer_ = std::make_unique<SceneRenderer>(*b->renderer_);
     // Material blits draw for real while this backend lives.
     b->blitter_ = GlBlitter::Create(b->window_->IsGles(), error);

@@ -23,6 +23,11 @@ using engine::Vector3;
 namespace {
 
 // Shader bodies shared by desktop GL 3.3 and GLES 3.0; only the version line differs.
+// The mesh program is compiled per combination of the features a draw uses (MeshFeature bits turned
+// into #defines), so a fragment never pays for a texture, fog mode, grading or grey it does not have: the
+// software rasteriser runs every instruction of the shader for every pixel, branches included.
+// Diffuse light is worked out per vertex: the art is low-poly with flat or gently curved normals, where
+// it looks the same and costs a fraction of a per-pixel normalize.
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -30,87 +35,125 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform vec4 uTexST;
 uniform vec3 uCamPos;
-out vec3 vNormal;
-out vec2 vUv;
+uniform vec4 uColor;
 out vec4 vColor;
+#ifdef TEXTURED
+uniform vec4 uTexST;
+out vec2 vUv;
+#endif
+#ifdef LIT
+uniform mat3 uNormalMat;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec3 vLight;
+#endif
+#ifdef EYE
 out vec3 vEye;  // from the camera, interpolated as a vector: its length is not linear across a face
+#endif
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
+#ifdef EYE
     vEye = world.xyz - uCamPos;
-    vNormal = uNormalMat * aNormal;
+#endif
+#ifdef TEXTURED
     vUv = aUv * uTexST.xy + uTexST.zw;
-    vColor = aColor;
+#endif
+    vColor = aColor * uColor;
+#ifdef LIT
+    vec3 n = normalize(uNormalMat * aNormal);
+    vLight = uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+#endif
     gl_Position = uViewProj * world;
 }
 )";
 
 constexpr const char* kMeshFs = R"(
-in vec3 vNormal;
-in vec2 vUv;
 in vec4 vColor;
-in vec3 vEye;
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uTex;
-uniform vec4 uColor;
-uniform int uFogMode;     // 0 none, 1 linear, 2 exponential, 3 exponential squared
+#endif
+#ifdef LIT
+in vec3 vLight;
+#endif
+#ifdef EYE
+in vec3 vEye;
+#endif
 uniform vec4 uFogParams;  // density, start, end
 uniform vec3 uFogColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform float uLit;
 uniform float uGray;
-uniform int uSsFog;        // screen-space fog: amount by distance, colour by height in the viewport
 uniform vec3 uFogTop;
 uniform vec3 uFogBottom;
 uniform vec2 uSsFogParams;  // start, length
 uniform vec4 uViewportPx;   // x, y, width, height
 uniform sampler2D uLut;
-uniform vec3 uLutParams;    // colours per axis, intensity, on
+uniform vec3 uLutParams;    // colours per axis, intensity
 uniform float uGlobalGray;
+uniform vec4 uTint;         // a flat colour laid over the whole scene (rgb, amount)
 out vec4 oColor;
 void main() {
-    vec4 albedo = texture(uTex, vUv) * uColor * vColor;
-    albedo.rgb = mix(albedo.rgb, vec3(dot(albedo.rgb, vec3(0.299, 0.587, 0.114))), uGray);
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    vec3 light = mix(vec3(1.0), uAmbient + uLightColor * diffuse, uLit);
-    vec3 rgb = albedo.rgb * light;
-    if (uFogMode != 0) {
-        float vDist = length(vEye);
-        float f = 1.0;
-        if (uFogMode == 1) {
-            f = (uFogParams.z - vDist) / max(uFogParams.z - uFogParams.y, 1e-4);
-        } else if (uFogMode == 2) {
-            f = exp(-uFogParams.x * vDist);
-        } else {
-            float k = uFogParams.x * vDist;
-            f = exp(-k * k);
-        }
-        rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
-    }
-    if (uSsFog != 0) {
-        float amount = clamp((length(vEye) - uSsFogParams.x) / max(uSsFogParams.y, 1e-4), 0.0, 1.0);
-        float up = clamp((gl_FragCoord.y - uViewportPx.y) / max(uViewportPx.w, 1.0), 0.0, 1.0);
-        rgb = mix(rgb, mix(uFogBottom, uFogTop, up), amount);
-    }
-    if (uLutParams.z > 0.5) {
-        // Two slices of the strip around blue, each sampled at the texel centre of red and green.
-        float n = uLutParams.x;
-        vec3 c = clamp(rgb, 0.0, 1.0) * (n - 1.0);
-        float b0 = floor(c.b);
-        float b1 = min(b0 + 1.0, n - 1.0);
-        float v = (c.g + 0.5) / n;
-        vec3 lo = texture(uLut, vec2((b0 * n + c.r + 0.5) / (n * n), v)).rgb;
-        vec3 hi = texture(uLut, vec2((b1 * n + c.r + 0.5) / (n * n), v)).rgb;
-        rgb = mix(rgb, mix(lo, hi, c.b - b0), uLutParams.y);
-    }
+#ifdef TEXTURED
+    vec4 albedo = texture(uTex, vUv) * vColor;
+#else
+    vec4 albedo = vColor;
+#endif
+    vec3 rgb = albedo.rgb;
+#ifdef GRAY
+    rgb = mix(rgb, vec3(dot(rgb, vec3(0.299, 0.587, 0.114))), uGray);
+#endif
+#ifdef LIT
+    rgb *= vLight;
+#endif
+#if FOG == 1
+    float f = (uFogParams.z - length(vEye)) / max(uFogParams.z - uFogParams.y, 1e-4);
+    rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
+#elif FOG == 2
+    rgb = mix(uFogColor, rgb, clamp(exp(-uFogParams.x * length(vEye)), 0.0, 1.0));
+#elif FOG == 3
+    float k = uFogParams.x * length(vEye);
+    rgb = mix(uFogColor, rgb, clamp(exp(-k * k), 0.0, 1.0));
+#endif
+#ifdef SS_FOG
+    float amount = clamp((length(vEye) - uSsFogParams.x) / max(uSsFogParams.y, 1e-4), 0.0, 1.0);
+    float up = clamp((gl_FragCoord.y - uViewportPx.y) / max(uViewportPx.w, 1.0), 0.0, 1.0);
+    rgb = mix(rgb, mix(uFogBottom, uFogTop, up), amount);
+#endif
+#ifdef LUT
+    // Two slices of the strip around blue, each sampled at the texel centre of red and green.
+    float n = uLutParams.x;
+    vec3 c = clamp(rgb, 0.0, 1.0) * (n - 1.0);
+    float b0 = floor(c.b);
+    float b1 = min(b0 + 1.0, n - 1.0);
+    float v = (c.g + 0.5) / n;
+    vec3 lo = texture(uLut, vec2((b0 * n + c.r + 0.5) / (n * n), v)).rgb;
+    vec3 hi = texture(uLut, vec2((b1 * n + c.r + 0.5) / (n * n), v)).rgb;
+    rgb = mix(rgb, mix(lo, hi, c.b - b0), uLutParams.y);
+#endif
+#ifdef GLOBAL_GRAY
     rgb = mix(rgb, vec3(dot(rgb, vec3(0.299, 0.587, 0.114))), uGlobalGray);
+#endif
+#ifdef TINT
+    // Clamped first, as the frame buffer clamps the colour a layer would be blended over.
+    rgb = mix(clamp(rgb, 0.0, 1.0), uTint.rgb, uTint.a);
+#endif
     oColor = vec4(rgb, albedo.a);
 }
 )";
+
+// What a mesh draw needs of the program; each combination is its own compiled variant.
+enum MeshFeature : unsigned {
+    kTextured = 1u << 0,
+    kLit = 1u << 1,
+    kFogShift = 2,  // two bits: FogMode
+    kSsFog = 1u << 4,
+    kLut = 1u << 5,
+    kGray = 1u << 6,
+    kGlobalGray = 1u << 7,
+    kTint = 1u << 8,
+    kMeshVariants = 1u << 9,
+};
 
 constexpr const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
@@ -118,6 +161,7 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aGray;
 uniform vec2 uScale;
+uniform float uDepth;  // 0 for canvases; the far plane for the sky, drawn behind what the camera drew
 out vec2 vUv;
 out vec4 vColor;
 out float vGray;
@@ -125,7 +169,7 @@ void main() {
     vUv = aUv;
     vColor = aColor;
     vGray = aGray;
-    gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
+    gl_Position = vec4(aPos * uScale - 1.0, uDepth, 1.0);
 }
 )";
 
@@ -139,6 +183,54 @@ void main() {
     vec4 c = texture(uTex, vUv) * vColor;
     float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     oColor = vec4(mix(c.rgb, vec3(g), vGray), c.a);
+}
+)";
+
+// The edge filter: a post pass over the finished 3D picture (before the UI, whose shapes and text carry
+// their own smooth edges). Where the luma contrast round a pixel is high it blends along the edge's
+// direction, found from the luma gradient of the four diagonal neighbours; flat areas keep the pixel.
+// Nine texture reads a pixel, against the four shaded samples and the resolve of 4x multisampling.
+constexpr const char* kEdgeVs = R"(
+layout(location = 0) in vec2 aPos;
+uniform vec2 uTexel;
+out vec2 vUv;
+void main() {
+    vUv = aPos * 0.5 + 0.5;
+    gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kEdgeFs = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    // Unfiltered reads of the pixel and its diagonal neighbours, clamped to the picture.
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 m = texelFetch(uScene, p, 0).rgb;
+    float lm = Luma(m);
+    float nw = Luma(texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+    float ne = Luma(texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb);
+    float sw = Luma(texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb);
+    float se = Luma(texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.0625, hi * 0.125)) {
+        oColor = vec4(m, 1.0);
+        return;
+    }
+    // Across the gradient is along the edge; two filtered reads on it, a third of a step either side.
+    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+    float lb = Luma(b);
+    oColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
 }
 )";
 
@@ -278,25 +370,42 @@ Matrix4x4 ViewMatrix(const Matrix4x4& cameraToWorld) {
 
 struct GlRenderer::Impl {
     bool gles = false;
-    GLuint meshProgram = 0;
+    const char* versionLine = "";
+    struct MeshProgram {
+        GLuint id = 0;
+        bool failed = false;
+        std::uint64_t cameraPass = 0;  // the camera pass whose settings its uniforms hold
+        GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uTexST = -1, uColor = -1, uGray = -1;
+        GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uCamPos = -1, uFogParams = -1, uFogColor = -1;
+        GLint uFogTop = -1, uFogBottom = -1, uSsFogParams = -1, uViewportPx = -1;
+        GLint uLutParams = -1, uGlobalGray = -1, uTint = -1;
+    };
+    std::array<MeshProgram, kMeshVariants> meshPrograms{};
+    std::uint64_t cameraPass = 0;
     GLuint uiProgram = 0;
-    // Uniform locations.
-    GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uTexST = -1, uMeshTex = -1, uColor = -1;
-    GLint uLightDir = -1, uLightColor = -1, uAmbient = -1, uLit = -1, uGray = -1;
-    GLint uCamPos = -1, uFogMode = -1, uFogParams = -1, uFogColor = -1;
-    GLint uSsFog = -1, uFogTop = -1, uFogBottom = -1, uSsFogParams = -1, uViewportPx = -1;
-    GLint uLut = -1, uLutParams = -1, uGlobalGray = -1;
-    GLint uUiScale = -1, uUiTex = -1;
+    GLint uUiScale = -1, uUiTex = -1, uUiDepth = -1;
+    GLuint edgeProgram = 0;
+    GLint uEdgeTexel = -1;
+    GLuint quadVao = 0, quadVbo = 0;  // one triangle over the whole viewport
 
     GLuint whiteTex = 0;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     // With multisampling the frame is drawn into `fbo` and resolved into this single-sample one, which
-    // is what is presented and read back.
+    // is what is read back; a shown frame is resolved straight into the window, and into this one only
+    // when it is read. With the edge filter `fbo` draws into `sceneTex`, and the filter writes the
+    // picture here, where the UI is then drawn.
     int samples = 0;
+    bool edgeFilter = false;
+    GLuint sceneTex = 0;
     GLuint resolveFbo = 0, resolveRb = 0;
     int fbWidth = 0, fbHeight = 0;
-    GLuint ResultFbo() const { return samples > 1 ? resolveFbo : fbo; }
+    bool filtered = false;        // this frame's 3D picture has gone through the edge filter
+    bool resolvePending = false;  // the multisampled frame went to the window only
+    bool directResolveFails = false;
+    bool Resolved() const { return samples > 1 || edgeFilter; }
+    GLuint ResultFbo() const { return Resolved() ? resolveFbo : fbo; }
+    Color tint{0, 0, 0, 0};
     int frameWidth = 0, frameHeight = 0;
     bool haveFrame = false;
     std::uint64_t frameIndex = 0;
@@ -327,11 +436,14 @@ struct GlRenderer::Impl {
     FogParams fog;
     ShadingParams shading;
     std::vector<VignetteParams> vignettes;
+    bool tintInShader = false;  // this camera's surfaces take the tint; otherwise it is laid over them
     // Per-corner colours of the UI image being pushed, over the rect they span.
     const std::array<Color, 4>* uiCorners = nullptr;
     Rect uiCornerRect;
     CameraParams camera;
     Matrix4x4 viewProj;
+    Vector3 cameraEye;
+    unsigned passFeatures = 0;  // the MeshFeature bits every surface of this camera pass takes
     struct DrawItem {
         MeshView mesh;
         Matrix4x4 model;
@@ -375,8 +487,14 @@ struct GlRenderer::Impl {
         glDeleteRenderbuffers(1, &depthRb);
         glDeleteFramebuffers(1, &resolveFbo);
         glDeleteRenderbuffers(1, &resolveRb);
-        glDeleteProgram(meshProgram);
+        glDeleteTextures(1, &sceneTex);
+        for (MeshProgram& p : meshPrograms) {
+            glDeleteProgram(p.id);
+        }
         glDeleteProgram(uiProgram);
+        glDeleteProgram(edgeProgram);
+        glDeleteBuffers(1, &quadVbo);
+        glDeleteVertexArrays(1, &quadVao);
     }
 
     static void FreeMesh(CachedMesh& m) {
@@ -395,19 +513,34 @@ struct GlRenderer::Impl {
             glGenRenderbuffers(1, &colorRb);
             glGenRenderbuffers(1, &depthRb);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-        if (samples > 1) {
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        const bool multi = samples > 1;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (edgeFilter && !multi) {
+            if (sceneTex == 0) {
+                glGenTextures(1, &sceneTex);
+            }
+            glBindTexture(GL_TEXTURE_2D, sceneTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            SetSampling(TextureWrap::Clamp, TextureFilter::Bilinear);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
         } else {
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+            if (multi) {
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            } else {
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-        if (samples > 1) {
+        if (multi) {
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
         } else {
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
         }
-        if (samples > 1) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+        CheckComplete("", w, h);
+        if (Resolved()) {
             if (resolveFbo == 0) {
                 glGenFramebuffers(1, &resolveFbo);
                 glGenRenderbuffers(1, &resolveRb);
@@ -416,16 +549,129 @@ struct GlRenderer::Impl {
             glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb);
+            // The filtered picture keeps the scene's depth, so a camera drawn after a canvas still tests.
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      multi ? 0 : depthRb);
+            CheckComplete("resolved ", w, h);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            engine::log::Error("renderer: the " + std::to_string(w) + "x" + std::to_string(h) +
-                               " frame buffer is incomplete");
-        }
         fbWidth = w;
         fbHeight = h;
+    }
+
+    static void CheckComplete(const char* which, int w, int h) {
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            engine::log::Error(std::string("renderer: the ") + which + std::to_string(w) + "x" +
+                               std::to_string(h) + " frame buffer is incomplete");
+        }
+    }
+
+    // The mesh program for a set of MeshFeature bits, compiled at its first use; null (with one error
+    // logged) when it does not build, and the surfaces needing it are not drawn.
+    MeshProgram* MeshProgramFor(unsigned key) {
+        MeshProgram& p = meshPrograms[key % kMeshVariants];
+        if (p.id == 0 && !p.failed) {
+            const unsigned fog = (key >> kFogShift) & 3u;
+            char prefix[512];
+            std::snprintf(
+                prefix, sizeof(prefix), "%s#define FOG %u\n%s%s%s%s%s%s%s%s", versionLine, fog,
+                (key & kTextured) != 0 ? "#define TEXTURED\n" : "", (key & kLit) != 0 ? "#define LIT\n" : "",
+                fog != 0 || (key & kSsFog) != 0 ? "#define EYE\n" : "",
+                (key & kSsFog) != 0 ? "#define SS_FOG\n" : "", (key & kLut) != 0 ? "#define LUT\n" : "",
+                (key & kGray) != 0 ? "#define GRAY\n" : "",
+                (key & kGlobalGray) != 0 ? "#define GLOBAL_GRAY\n" : "",
+                (key & kTint) != 0 ? "#define TINT\n" : "");
+            std::string error;
+            p.id = Link(prefix, kMeshVs, kMeshFs, "mesh", error);
+            if (p.id == 0) {
+                p.failed = true;
+                engine::log::Error("renderer: " + error + "; the surfaces that need it are not drawn");
+                return nullptr;
+            }
+            const auto at = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
+            p.uModel = at("uModel");
+            p.uViewProj = at("uViewProj");
+            p.uNormalMat = at("uNormalMat");
+            p.uTexST = at("uTexST");
+            p.uColor = at("uColor");
+            p.uGray = at("uGray");
+            p.uLightDir = at("uLightDir");
+            p.uLightColor = at("uLightColor");
+            p.uAmbient = at("uAmbient");
+            p.uCamPos = at("uCamPos");
+            p.uFogParams = at("uFogParams");
+            p.uFogColor = at("uFogColor");
+            p.uFogTop = at("uFogTop");
+            p.uFogBottom = at("uFogBottom");
+            p.uSsFogParams = at("uSsFogParams");
+            p.uViewportPx = at("uViewportPx");
+            p.uLutParams = at("uLutParams");
+            p.uGlobalGray = at("uGlobalGray");
+            p.uTint = at("uTint");
+            glUseProgram(p.id);
+            glUniform1i(at("uTex"), 0);
+            glUniform1i(at("uLut"), 1);
+        }
+        return p.failed ? nullptr : &p;
+    }
+
+    // The camera's settings, given to a program the first time it draws in this camera pass.
+    void ApplyCamera(MeshProgram& p, const float viewportPx[4]) {
+        p.cameraPass = cameraPass;
+        glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, viewProj.m);
+        const Vector3 ld = light.direction.Normalized();
+        glUniform3f(p.uLightDir, ld.x, ld.y, ld.z);
+        const float li = light.intensity;
+        glUniform3f(p.uLightColor, light.color.r * li, light.color.g * li, light.color.b * li);
+        glUniform3f(p.uAmbient, light.ambient.r, light.ambient.g, light.ambient.b);
+        glUniform3f(p.uCamPos, cameraEye.x, cameraEye.y, cameraEye.z);
+        glUniform4f(p.uFogParams, fog.density, fog.start, fog.end, 0.0f);
+        glUniform3f(p.uFogColor, fog.color.r, fog.color.g, fog.color.b);
+        const ShadingParams& sh = shading;
+        glUniform3f(p.uFogTop, sh.fogTop.r, sh.fogTop.g, sh.fogTop.b);
+        glUniform3f(p.uFogBottom, sh.fogBottom.r, sh.fogBottom.g, sh.fogBottom.b);
+        glUniform2f(p.uSsFogParams, sh.fogStart, sh.fogLength);
+        glUniform4f(p.uViewportPx, viewportPx[0], viewportPx[1], viewportPx[2], viewportPx[3]);
+        glUniform3f(p.uLutParams, static_cast<float>(std::max(sh.lutColors, 2)),
+                    engine::mathf::Clamp01(sh.lutIntensity), 1.0f);
+        glUniform1f(p.uGlobalGray, engine::mathf::Clamp01(sh.grayscale));
+        glUniform4f(p.uTint, tint.r, tint.g, tint.b, engine::mathf::Clamp01(tint.a));
+    }
+
+    // Runs the edge filter over the 3D picture into the resolved target, where the rest of the frame
+    // (canvases, the debug line) is then drawn. Once a frame.
+    void FilterEdges() {
+        if (!edgeFilter || samples > 1 || filtered) {
+            return;
+        }
+        filtered = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        glViewport(0, 0, frameWidth, frameHeight);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(edgeProgram);
+        glUniform2f(uEdgeTexel, 1.0f / static_cast<float>(frameWidth),
+                    1.0f / static_cast<float>(frameHeight));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneTex);
+        glBindVertexArray(quadVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        ++stats.triangles;
+        glBindVertexArray(0);
+    }
+
+    // The multisampled frame resolved into the read-back target, if only the window got it.
+    void ResolveForReading() {
+        if (!resolvePending) {
+            return;
+        }
+        resolvePending = false;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        glBlitFramebuffer(0, 0, frameWidth, frameHeight, 0, 0, frameWidth, frameHeight, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     }
 
     void SetSampling(TextureWrap wrap, TextureFilter filter) {
@@ -601,24 +847,63 @@ struct GlRenderer::Impl {
         }
     }
 
-    void DrawItemNow(const DrawItem& item) {
+    Color Tinted(Color c) const {
+        const float a = engine::mathf::Clamp01(tint.a);
+        return {c.r + (tint.r - c.r) * a, c.g + (tint.g - c.g) * a, c.b + (tint.b - c.b) * a, c.a};
+    }
+
+    // The feature bits a surface needs in this camera pass.
+    unsigned FeaturesOf(const SurfaceParams& s) const {
+        unsigned key = passFeatures;
+        const TextureView* t = s.texture;
+        if (t != nullptr && t->rgba != nullptr && t->width > 0 && t->height > 0) {
+            key |= kTextured;
+        }
+        if (s.lit) {
+            key |= kLit;
+        }
+        if (engine::mathf::Clamp01(s.grayscale) > 0.0f) {
+            key |= kGray;
+        }
+        return key;
+    }
+
+    void DrawItemNow(const DrawItem& item, const float viewportPx[4], GLuint& current) {
         CachedMesh& m = MeshFor(item.mesh);
         if (m.count == 0) {
             return;
         }
         const SurfaceParams& s = item.surface;
-        glUniformMatrix4fv(uModel, 1, GL_FALSE, item.model.m);
-        // Normals follow the inverse transpose, so scaled objects keep their shading.
-        Matrix4x4 nm = item.model.Inverse().Transposed();
-        float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-        glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, n3);
-        glUniform4f(uTexST, s.textureScaleOffset.x, s.textureScaleOffset.y, s.textureScaleOffset.z,
-                    s.textureScaleOffset.w);
-        glUniform4f(uColor, s.color.r, s.color.g, s.color.b, s.color.a);
-        glUniform1f(uLit, s.lit ? 1.0f : 0.0f);
-        glUniform1f(uGray, engine::mathf::Clamp01(s.grayscale));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(s.texture));
+        const unsigned key = FeaturesOf(s);
+        MeshProgram* p = MeshProgramFor(key);
+        if (p == nullptr) {
+            return;
+        }
+        if (p->id != current) {
+            glUseProgram(p->id);
+            current = p->id;
+        }
+        if (p->cameraPass != cameraPass) {
+            ApplyCamera(*p, viewportPx);
+        }
+        glUniformMatrix4fv(p->uModel, 1, GL_FALSE, item.model.m);
+        if ((key & kLit) != 0) {
+            // Normals follow the inverse transpose, so scaled objects keep their shading.
+            const Matrix4x4 nm = item.model.Inverse().Transposed();
+            const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5],
+                                 nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
+            glUniformMatrix3fv(p->uNormalMat, 1, GL_FALSE, n3);
+        }
+        if ((key & kTextured) != 0) {
+            glUniform4f(p->uTexST, s.textureScaleOffset.x, s.textureScaleOffset.y, s.textureScaleOffset.z,
+                        s.textureScaleOffset.w);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, TextureFor(s.texture));
+        }
+        glUniform4f(p->uColor, s.color.r, s.color.g, s.color.b, s.color.a);
+        if ((key & kGray) != 0) {
+            glUniform1f(p->uGray, engine::mathf::Clamp01(s.grayscale));
+        }
         glBindVertexArray(m.vao);
         if (m.indexed) {
             glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
@@ -627,25 +912,6 @@ struct GlRenderer::Impl {
         }
         ++stats.drawCalls;
         stats.triangles += m.count / 3;
-    }
-
-    // The global shader settings for the mesh program, for a camera viewport in pixels.
-    void ApplyShading(int x, int y, int w, int h) {
-        const ShadingParams& sh = shading;
-        glUniform1i(uSsFog, sh.screenSpaceFog ? 1 : 0);
-        glUniform3f(uFogTop, sh.fogTop.r, sh.fogTop.g, sh.fogTop.b);
-        glUniform3f(uFogBottom, sh.fogBottom.r, sh.fogBottom.g, sh.fogBottom.b);
-        glUniform2f(uSsFogParams, sh.fogStart, sh.fogLength);
-        glUniform4f(uViewportPx, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                    static_cast<float>(h));
-        const bool lut = sh.lut != nullptr && sh.lut->rgba != nullptr && sh.lutColors >= 2;
-        glUniform3f(uLutParams, static_cast<float>(std::max(sh.lutColors, 2)),
-                    engine::mathf::Clamp01(sh.lutIntensity), lut ? 1.0f : 0.0f);
-        glUniform1i(uLut, 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, lut ? TextureFor(sh.lut) : whiteTex);
-        glActiveTexture(GL_TEXTURE0);
-        glUniform1f(uGlobalGray, engine::mathf::Clamp01(sh.grayscale));
     }
 
     void FlushUi() {
@@ -851,39 +1117,29 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     Impl& d = *r->impl_;
     d.gles = gles;
     const char* prefix = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-    d.meshProgram = Link(prefix, kMeshVs, kMeshFs, "mesh", error);
-    if (d.meshProgram == 0) {
+    d.versionLine = prefix;
+    // Every feature at once, so a shader that does not build fails here rather than at a first draw.
+    if (d.MeshProgramFor(kMeshVariants - 1) == nullptr) {
+        std::string probe;
+        Link(prefix, kMeshVs, kMeshFs, "mesh", probe);
+        error = probe.empty() ? "shader program mesh does not build" : probe;
         return nullptr;
     }
     d.uiProgram = Link(prefix, kUiVs, kUiFs, "ui", error);
     if (d.uiProgram == 0) {
         return nullptr;
     }
-    d.uModel = glGetUniformLocation(d.meshProgram, "uModel");
-    d.uViewProj = glGetUniformLocation(d.meshProgram, "uViewProj");
-    d.uNormalMat = glGetUniformLocation(d.meshProgram, "uNormalMat");
-    d.uTexST = glGetUniformLocation(d.meshProgram, "uTexST");
-    d.uMeshTex = glGetUniformLocation(d.meshProgram, "uTex");
-    d.uColor = glGetUniformLocation(d.meshProgram, "uColor");
-    d.uLightDir = glGetUniformLocation(d.meshProgram, "uLightDir");
-    d.uLightColor = glGetUniformLocation(d.meshProgram, "uLightColor");
-    d.uAmbient = glGetUniformLocation(d.meshProgram, "uAmbient");
-    d.uLit = glGetUniformLocation(d.meshProgram, "uLit");
-    d.uGray = glGetUniformLocation(d.meshProgram, "uGray");
-    d.uCamPos = glGetUniformLocation(d.meshProgram, "uCamPos");
-    d.uFogMode = glGetUniformLocation(d.meshProgram, "uFogMode");
-    d.uFogParams = glGetUniformLocation(d.meshProgram, "uFogParams");
-    d.uFogColor = glGetUniformLocation(d.meshProgram, "uFogColor");
-    d.uSsFog = glGetUniformLocation(d.meshProgram, "uSsFog");
-    d.uFogTop = glGetUniformLocation(d.meshProgram, "uFogTop");
-    d.uFogBottom = glGetUniformLocation(d.meshProgram, "uFogBottom");
-    d.uSsFogParams = glGetUniformLocation(d.meshProgram, "uSsFogParams");
-    d.uViewportPx = glGetUniformLocation(d.meshProgram, "uViewportPx");
-    d.uLut = glGetUniformLocation(d.meshProgram, "uLut");
-    d.uLutParams = glGetUniformLocation(d.meshProgram, "uLutParams");
-    d.uGlobalGray = glGetUniformLocation(d.meshProgram, "uGlobalGray");
+    d.edgeProgram = Link(prefix, kEdgeVs, kEdgeFs, "edge filter", error);
+    if (d.edgeProgram == 0) {
+        return nullptr;
+    }
     d.uUiScale = glGetUniformLocation(d.uiProgram, "uScale");
     d.uUiTex = glGetUniformLocation(d.uiProgram, "uTex");
+    d.uUiDepth = glGetUniformLocation(d.uiProgram, "uDepth");
+    d.uEdgeTexel = glGetUniformLocation(d.edgeProgram, "uTexel");
+    glUseProgram(d.edgeProgram);
+    glUniform1i(glGetUniformLocation(d.edgeProgram, "uScene"), 0);
+    glUseProgram(0);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &d.whiteTex);
@@ -907,6 +1163,14 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                           reinterpret_cast<void*>(offsetof(UiVertex, gray)));
+    const float cover[6] = {-1, -1, 3, -1, -1, 3};
+    glGenVertexArrays(1, &d.quadVao);
+    glGenBuffers(1, &d.quadVbo);
+    glBindVertexArray(d.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(cover), cover, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glBindVertexArray(0);
     d.uiVerts.reserve(16384);
     d.items.reserve(1024);
@@ -930,12 +1194,19 @@ void GlRenderer::BeginFrame(int width, int height) {
     d.frameWidth = std::max(width, 1);
     d.frameHeight = std::max(height, 1);
     d.EnsureFramebuffer(d.frameWidth, d.frameHeight);
+    d.filtered = false;
+    d.resolvePending = false;
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     glViewport(0, 0, d.frameWidth, d.frameHeight);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
+    const Color black = d.Tinted(Color(0, 0, 0, 1));
+    glClearColor(black.r, black.g, black.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::SetSceneTint(Color tint) {
+    impl_->tint = tint;
 }
 
 void GlRenderer::SetLight(const LightParams& light) {
@@ -983,9 +1254,12 @@ void GlRenderer::EndCamera() {
     glViewport(x, y, w, h);
     glScissor(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
+    // A tint is exact in the shaders only over plain alpha blending; the vignette's own blend modes get
+    // it as a layer drawn after them.
+    d.tintInShader = d.tint.a > 0.0f && d.vignettes.empty();
     GLbitfield clear = 0;
     if (d.camera.clearColor) {
-        const Color& bg = d.camera.background;
+        const Color bg = d.tintInShader ? d.Tinted(d.camera.background) : d.camera.background;
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         clear |= GL_COLOR_BUFFER_BIT;
     }
@@ -997,15 +1271,13 @@ void GlRenderer::EndCamera() {
         glClear(clear);
     }
     glDisable(GL_SCISSOR_TEST);
-    if (d.camera.skyGradient) {
-        DrawSky(d.camera.skyTop, d.camera.skyBottom);
-    }
 
     d.sorted.clear();
     for (const auto& item : d.items) {
         d.sorted.push_back(&item);
     }
-    // Opaque first by queue then submission; transparent after, far to near so blending composes.
+    // Opaque first by queue then submission (scenes submit what is near first, so the depth test spares
+    // the shading of what it hides); transparent after, far to near so blending composes.
     std::sort(d.sorted.begin(), d.sorted.end(), [](const Impl::DrawItem* a, const Impl::DrawItem* b) {
         if (a->surface.transparent != b->surface.transparent) {
             return !a->surface.transparent;
@@ -1019,38 +1291,54 @@ void GlRenderer::EndCamera() {
         return a->order < b->order;
     });
 
-    glUseProgram(d.meshProgram);
-    glUniformMatrix4fv(d.uViewProj, 1, GL_FALSE, d.viewProj.m);
-    Vector3 ld = d.light.direction.Normalized();
-    glUniform3f(d.uLightDir, ld.x, ld.y, ld.z);
-    const float li = d.light.intensity;
-    glUniform3f(d.uLightColor, d.light.color.r * li, d.light.color.g * li, d.light.color.b * li);
-    glUniform3f(d.uAmbient, d.light.ambient.r, d.light.ambient.g, d.light.ambient.b);
-    glUniform1i(d.uMeshTex, 0);
-    const Vector3 eye = d.camera.view.Inverse().MultiplyPoint(Vector3::Zero());
-    glUniform3f(d.uCamPos, eye.x, eye.y, eye.z);
-    glUniform1i(d.uFogMode, static_cast<GLint>(d.fog.mode));
-    glUniform4f(d.uFogParams, d.fog.density, d.fog.start, d.fog.end, 0.0f);
-    glUniform3f(d.uFogColor, d.fog.color.r, d.fog.color.g, d.fog.color.b);
-    d.ApplyShading(x, y, w, h);
+    ++d.cameraPass;
+    d.cameraEye = d.camera.view.Inverse().MultiplyPoint(Vector3::Zero());
+    const ShadingParams& sh = d.shading;
+    const bool lut = sh.lut != nullptr && sh.lut->rgba != nullptr && sh.lutColors >= 2;
+    d.passFeatures = (static_cast<unsigned>(d.fog.mode) & 3u) << kFogShift;
+    d.passFeatures |= sh.screenSpaceFog ? kSsFog : 0u;
+    d.passFeatures |= lut ? kLut : 0u;
+    d.passFeatures |= engine::mathf::Clamp01(sh.grayscale) > 0.0f ? kGlobalGray : 0u;
+    d.passFeatures |= d.tintInShader ? kTint : 0u;
+    if (lut) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, d.TextureFor(sh.lut));
+        glActiveTexture(GL_TEXTURE0);
+    }
+    const float viewportPx[4] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                 static_cast<float>(h)};
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    GLuint current = 0;
     bool blending = false;
+    bool skyDrawn = !d.camera.skyGradient;
     for (const Impl::DrawItem* item : d.sorted) {
         if (item->surface.transparent && !blending) {
+            if (!skyDrawn) {
+                // Behind everything opaque: only the pixels they left open are shaded.
+                DrawSky(d.camera.skyTop, d.camera.skyBottom);
+                skyDrawn = true;
+                current = 0;
+            }
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             blending = true;
         }
-        d.DrawItemNow(*item);
+        d.DrawItemNow(*item, viewportPx, current);
+    }
+    if (!skyDrawn) {
+        DrawSky(d.camera.skyTop, d.camera.skyBottom);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
     DrawVignettes();
+    if (d.tint.a > 0.0f && !d.tintInShader) {
+        DrawTintLayer();
+    }
     glViewport(0, 0, d.frameWidth, d.frameHeight);
     d.items.clear();
     d.sorted.clear();
@@ -1059,15 +1347,23 @@ void GlRenderer::EndCamera() {
 
 void GlRenderer::DrawSky(Color top, Color bottom) {
     Impl& d = *impl_;
-    // Drawn with the UI program over a one-by-one canvas, within the camera's viewport.
+    // Drawn with the UI program over a one-by-one canvas, within the camera's viewport, on the far
+    // plane: the depth test leaves it only the pixels nothing else covers.
     glUseProgram(d.uiProgram);
     glUniform2f(d.uUiScale, 2.0f, 2.0f);
+    glUniform1f(d.uUiDepth, 1.0f);
     glUniform1i(d.uUiTex, 0);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     d.uiVerts.clear();
     d.uiBatchTex = d.whiteTex;
     d.uiBatchAtlas = nullptr;
+    if (d.tintInShader) {
+        top = d.Tinted(top);
+        bottom = d.Tinted(bottom);
+    }
     const std::uint8_t t[4] = {ToByte(top.r), ToByte(top.g), ToByte(top.b), 255};
     const std::uint8_t b[4] = {ToByte(bottom.r), ToByte(bottom.g), ToByte(bottom.b), 255};
     const Matrix4x4 id;
@@ -1080,6 +1376,28 @@ void GlRenderer::DrawSky(Color top, Color bottom) {
     d.PushVertex(id, 1, 1, 0, 0, t);
     d.PushVertex(id, 0, 1, 0, 0, t);
     d.FlushUi();
+    glUniform1f(d.uUiDepth, 0.0f);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawTintLayer() {
+    Impl& d = *impl_;
+    glUseProgram(d.uiProgram);
+    glUniform2f(d.uUiScale, 2.0f, 2.0f);
+    glUniform1i(d.uUiTex, 0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    d.uiVerts.clear();
+    d.uiBatchTex = d.whiteTex;
+    d.uiBatchAtlas = nullptr;
+    const std::uint8_t c[4] = {ToByte(d.tint.r), ToByte(d.tint.g), ToByte(d.tint.b), ToByte(d.tint.a)};
+    const Matrix4x4 id;
+    d.uiGray = 0;
+    d.uiCorners = nullptr;
+    d.PushQuad(id, 0, 0, 1, 1, 0, 0, 0, 0, c);
+    d.FlushUi();
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
 }
 
 namespace {
@@ -1167,6 +1485,7 @@ void GlRenderer::DrawVignettes() {
 
 void GlRenderer::BeginCanvas(float width, float height) {
     Impl& d = *impl_;
+    d.FilterEdges();
     d.canvasW = std::max(width, 1.0f);
     d.canvasH = std::max(height, 1.0f);
     d.uiVerts.clear();
@@ -1179,6 +1498,7 @@ void GlRenderer::BeginCanvas(float width, float height) {
     // Separate alpha factors keep the frame's alpha opaque, so screenshots are not washed out.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(d.uiProgram);
+    glUniform1f(d.uUiDepth, 0.0f);
     glUniform2f(d.uUiScale, 2.0f / d.canvasW, 2.0f / d.canvasH);
     glUniform1i(d.uUiTex, 0);
 }
@@ -1310,14 +1630,30 @@ void GlRenderer::EndFrame(bool present) {
         DrawText(line);
         EndCanvas();
     }
-    if (d.samples > 1) {
+    d.FilterEdges();
+    bool shown = false;
+    if (present && d.samples > 1 && !d.directResolveFails) {
+        // Resolved straight into the window; the read-back copy is made only if the frame is read.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, d.frameWidth, d.frameHeight, 0, 0, d.frameWidth, d.frameHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (glGetError() == GL_NO_ERROR) {
+            shown = true;
+            d.resolvePending = true;
+        } else {
+            // Some drivers resolve only between equal formats (the window's may lack alpha).
+            d.directResolveFails = true;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     }
-    if (present) {
+    if (d.samples > 1 && !shown) {
+        d.resolvePending = true;
+        d.ResolveForReading();
+    }
+    if (present && !shown) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ResultFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, d.frameWidth, d.frameHeight, 0, 0, d.frameWidth, d.frameHeight,
@@ -1346,6 +1682,24 @@ int GlRenderer::Multisample() const {
     return impl_->samples;
 }
 
+void GlRenderer::SetEdgeFilter(bool on) {
+    Impl& d = *impl_;
+    if (on != d.edgeFilter) {
+        d.edgeFilter = on;
+        d.fbWidth = 0;  // remade at the next frame
+        d.fbHeight = 0;
+        d.haveFrame = false;
+    }
+}
+
+bool GlRenderer::EdgeFilter() const {
+    return impl_->edgeFilter;
+}
+
+bool GlRenderer::EdgeFilterActive() const {
+    return impl_->edgeFilter && impl_->samples <= 1;
+}
+
 Image GlRenderer::ReadFrame() {
     Impl& d = *impl_;
     Image img;
@@ -1355,6 +1709,7 @@ Image GlRenderer::ReadFrame() {
     img.width = d.frameWidth;
     img.height = d.frameHeight;
     img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
+    d.ResolveForReading();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ResultFbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());

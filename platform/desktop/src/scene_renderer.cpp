@@ -182,9 +182,37 @@ void SceneRenderer::Render(engine::SceneManager& scenes, int width, int height) 
             }
         }
     }
+    auto system = engine::ui::UiSystem::Of(scenes);
+    system->SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    std::span<const engine::ui::UiElement> elements = system->Elements();
+    const engine::ui::UiElement* dim = SceneDim(elements, width, height);
+    gl_.SetSceneTint(dim != nullptr ? dim->color : Color(0, 0, 0, 0));
     gl_.BeginFrame(width, height);
     DrawScene(scenes);
-    DrawUi(scenes, width, height);
+    DrawUi(elements, dim, width, height);
+}
+
+const engine::ui::UiElement* SceneRenderer::SceneDim(std::span<const engine::ui::UiElement> elements,
+                                                     int width, int height) const {
+    // The first graphic drawn, when it is a plain colour over the whole frame (a window dimming what
+    // is behind it): blending it over every pixel is the same as tinting what the cameras draw.
+    for (const engine::ui::UiElement& e : elements) {
+        if (e.graphic == nullptr || !e.graphic->IsDrawn() || e.color.a <= 0.0f) {
+            continue;
+        }
+        const auto* image = dynamic_cast<const engine::ui::Image*>(e.graphic);
+        std::array<Color, 4> corners;
+        if (image == nullptr || !image->Sprite().empty() || image->GetMaterial() != nullptr ||
+            image->Type() == engine::ui::ImageType::Filled || image->VertexColors(corners)) {
+            return nullptr;
+        }
+        const auto& c = e.corners;  // bottom-left, top-left, top-right, bottom-right
+        const bool upright = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
+        const bool covers = std::min(c[0].x, c[2].x) <= 0.0f && std::max(c[0].x, c[2].x) >= width &&
+                            std::min(c[0].y, c[1].y) <= 0.0f && std::max(c[0].y, c[1].y) >= height;
+        return upright && covers ? &e : nullptr;
+    }
+    return nullptr;
 }
 
 ShadingParams SceneRenderer::ShadingOf() {
@@ -423,16 +451,14 @@ void SceneRenderer::DrawParticles(engine::SceneManager& scenes, const engine::Ca
     gl_.DrawMesh(view, Matrix4x4::Identity(), surface);
 }
 
-void SceneRenderer::DrawUi(engine::SceneManager& scenes, int width, int height) {
-    auto system = engine::ui::UiSystem::Of(scenes);
-    system->SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
-    std::span<const engine::ui::UiElement> elements = system->Elements();
+void SceneRenderer::DrawUi(std::span<const engine::ui::UiElement> elements, const engine::ui::UiElement* dim,
+                           int width, int height) {
     if (elements.empty()) {
         return;
     }
     gl_.BeginCanvas(static_cast<float>(width), static_cast<float>(height));
     for (const engine::ui::UiElement& e : elements) {
-        if (e.graphic == nullptr || !e.graphic->IsDrawn() || e.color.a <= 0.0f) {
+        if (&e == dim || e.graphic == nullptr || !e.graphic->IsDrawn() || e.color.a <= 0.0f) {
             continue;
         }
         const Matrix4x4 toScreen = RectToScreen(e.localRect, e.corners);

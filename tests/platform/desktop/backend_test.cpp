@@ -163,6 +163,38 @@ TEST_F(DesktopBackendTest, RendersTheScenesCamerasMeshesAndCanvases) {
     EXPECT_EQ(backend->LastFrameStats().drawCalls, 2);
 }
 
+// A plain colour over the whole screen drawn before any other graphic (a window's dim) tints the scene
+// instead of being blended over it, with the same picture; one that leaves an edge open stays a layer.
+TEST_F(DesktopBackendTest, AFullScreenDimUnderTheUiTintsTheSceneWithTheSamePicture) {
+    player->RunFrame();
+    const Image plain = backend->Renderer().ReadFrame();
+    const int plainTriangles = backend->LastFrameStats().triangles;
+    engine::Scene& scene = *player->Scenes().GetSceneByName("Test");
+    auto& back = Canvas(scene, "Back", -10);
+    const Color dim(0.05f, 0.0f, 0.2f, 0.5f);
+    engine::ui::Image& veil = ImageAt(back, "Dim", {0, 0}, {kW, kH}, dim);
+    const auto dimmed = [&](Rgba8 p) {
+        return Rgba8{static_cast<std::uint8_t>(std::lround(p.r * 0.5f + 255 * dim.r * 0.5f)),
+                     static_cast<std::uint8_t>(std::lround(p.g * 0.5f + 255 * dim.g * 0.5f)),
+                     static_cast<std::uint8_t>(std::lround(p.b * 0.5f + 255 * dim.b * 0.5f)), 255};
+    };
+    const auto expectPx = [](Rgba8 got, Rgba8 want, const char* what) {
+        EXPECT_NEAR(got.r, want.r, 2) << what;
+        EXPECT_NEAR(got.g, want.g, 2) << what;
+        EXPECT_NEAR(got.b, want.b, 2) << what;
+    };
+    for (const Vector2 size : {Vector2{kW, kH}, Vector2{kW, kH - 4}}) {
+        Place(veil.gameObject(), {0, 0}, size);
+        player->RunFrame();
+        const Image img = backend->Renderer().ReadFrame();
+        const bool folded = size.y == kH;
+        EXPECT_EQ(backend->LastFrameStats().triangles, plainTriangles + (folded ? 0 : 2));
+        expectPx(img.At(kW / 2, kH / 2), dimmed(plain.At(kW / 2, kH / 2)), "the cube");
+        expectPx(img.At(kW - 3, kH / 2), dimmed(plain.At(kW - 3, kH / 2)), "the background");
+        expectPx(AtYUp(img, 15, 15), AtYUp(plain, 15, 15), "the bar over the dim");
+    }
+}
+
 TEST_F(DesktopBackendTest, SpritesBuiltInShapesAndGreyscaleMaterials) {
     auto coin = engine::Texture2D::Create(2, 2, "coin");
     coin->Fill(Color(1, 0.8f, 0));

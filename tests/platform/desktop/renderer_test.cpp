@@ -232,6 +232,127 @@ TEST_F(RendererTest, MultisamplingSmoothsEdgesAndKeepsTheFlatColours) {
     EXPECT_EQ(greys(draw()), hard);
 }
 
+// The scene tint stands in for a flat translucent layer over the cameras: the same picture over opaque
+// and translucent surfaces, the background and the sky, with the canvas drawn after it untouched; a
+// vignette's own blend modes get the layer drawn after them instead.
+TEST_F(RendererTest, SceneTintMatchesAFlatLayerBlendedOverTheCameras) {
+    CubeMesh cube(Color(0.9f, 0.5f, 0.1f));
+    QuadMesh quad;
+    const Color dim(0.06f, 0.05f, 0.12f, 0.6f);
+    const std::vector<Vector3> frame{{-1, -1, 0}, {-1, 1, 0},    {-0.6f, 1, 0},
+                                     {-1, -1, 0}, {-0.6f, 1, 0}, {-0.6f, -1, 0}};
+    const std::vector<engine::Vector4> frameUv(6, engine::Vector4{});
+    auto scene = [&](bool layer, bool vignette) {
+        return Frame([&] {
+            CameraParams cam = CameraAtOrigin(aspect);
+            cam.skyGradient = true;
+            cam.skyTop = Color(0.2f, 0.4f, 0.9f);
+            cam.skyBottom = Color(0.9f, 0.9f, 0.7f);
+            cam.viewport = Rect(0, 0, 1, 0.8f);  // the strip above it is only the frame's clear
+            renderer->SetLight({Vector3(0.2f, -0.5f, 1.0f), Color::White(), 1.0f, Color(0.3f, 0.3f, 0.3f)});
+            renderer->BeginCamera(cam);
+            renderer->DrawMesh(cube.View(),
+                               Matrix4x4::TRS({0, 0, 4}, Quaternion::Euler(20, 30, 0), Vector3::One()), {});
+            renderer->DrawMesh(quad.View(2),
+                               Matrix4x4::TRS({0.6f, 0, 3}, Quaternion::Identity(), {0.5f, 0.5f, 1}),
+                               {Color(0.1f, 1, 0.2f, 0.5f), nullptr, {1, 1, 0, 0}, false, true});
+            if (vignette) {
+                VignetteParams v;
+                v.positions = frame;
+                v.uvs = frameUv;
+                v.tint = Color(0, 0, 0, 0.7f);
+                renderer->DrawVignette(v);
+            }
+            renderer->EndCamera();
+            renderer->BeginCanvas(kWidth, kHeight);
+            if (layer) {
+                UiImage veil;
+                veil.rect = Rect(0, 0, kWidth, kHeight);
+                veil.color = dim;
+                renderer->DrawImage(veil);
+            }
+            UiImage bar;
+            bar.rect = Rect(4, 4, 20, 10);
+            bar.color = Color(1, 0, 0, 1);
+            renderer->DrawImage(bar);
+            renderer->EndCanvas();
+        });
+    };
+    for (bool vignette : {false, true}) {
+        const Image layered = scene(true, vignette);
+        renderer->SetSceneTint(dim);
+        const Image tinted = scene(false, vignette);
+        renderer->SetSceneTint(Color(0, 0, 0, 0));
+        ASSERT_EQ(layered.pixels.size(), tinted.pixels.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < layered.pixels.size(); ++i) {
+            const Rgba8 a = layered.pixels[i], b = tinted.pixels[i];
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+        EXPECT_LE(worst, 2) << (vignette ? "with a vignette" : "plain scene");
+        ExpectNear(AtYUp(tinted, 10, 8), {255, 0, 0, 255}, 1, "the canvas over the tint is not tinted");
+        ExpectNear(AtYUp(scene(false, vignette), kWidth / 2, kHeight - 2), {0, 0, 0, 255}, 1,
+                   "no tint once it is cleared");
+    }
+}
+
+// The edge filter softens the 3D picture's slanted edges like multisampling, keeps flat colours, and
+// leaves the canvas drawn over it as it was drawn.
+TEST_F(RendererTest, EdgeFilterSmoothsTheSceneButNotTheCanvas) {
+    QuadMesh quad;
+    const SurfaceParams white{Color(1, 1, 1, 1), nullptr, {1, 1, 0, 0}, false, false};
+    auto draw = [&](bool canvas) {
+        return Frame([&] {
+            renderer->BeginCamera(CameraAtOrigin(aspect));
+            renderer->DrawMesh(
+                quad.View(1), Matrix4x4::TRS({0, 0, 3}, Quaternion::Euler(0, 0, 30), {0.6f, 0.6f, 1}), white);
+            renderer->EndCamera();
+            if (canvas) {
+                // A slanted white quad of the canvas, over the whole frame's black.
+                renderer->BeginCanvas(kWidth, kHeight);
+                UiImage tilted;
+                tilted.rect = Rect(0, 0, 1, 1);
+                tilted.transform =
+                    Matrix4x4::TRS({kWidth * 0.5f, 5, 0}, Quaternion::Euler(0, 0, 25), {25, 25, 1});
+                tilted.color = Color::White();
+                renderer->DrawImage(tilted);
+                renderer->EndCanvas();
+            }
+        });
+    };
+    auto greys = [](const Image& img, int fromRow, int toRow) {
+        int n = 0;
+        for (int y = fromRow; y < toRow; ++y) {
+            for (int x = 0; x < img.width; ++x) {
+                const Rgba8 p = img.At(x, y);
+                n += p.r > 20 && p.r < 235 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const int hard = greys(draw(false), 0, kHeight);
+    const Image uiHard = draw(true);
+    renderer->SetEdgeFilter(true);
+    EXPECT_TRUE(renderer->EdgeFilterActive());
+    const Image smooth = draw(false);
+    EXPECT_GT(greys(smooth, 0, kHeight), hard + 40) << "blended edge pixels";
+    ExpectNear(smooth.At(kWidth / 2, kHeight / 2), {255, 255, 255, 255}, 1, "inside");
+    ExpectNear(smooth.At(1, 1), {0, 0, 0, 255}, 1, "outside");
+    const Image uiFiltered = draw(true);
+    // The canvas' quad sits in the bottom rows of the frame, below the scene's.
+    const int low = kHeight - 42;
+    int whites = 0;
+    for (int y = low; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            whites += uiHard.At(x, y).r > 235 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(whites, 200) << "the canvas quad is drawn where the check looks";
+    EXPECT_EQ(greys(uiFiltered, low, kHeight), greys(uiHard, low, kHeight));
+    renderer->SetEdgeFilter(false);
+    EXPECT_EQ(greys(draw(false), 0, kHeight), hard);
+}
+
 TEST_F(RendererTest, TranslucentSurfacesBlendAndTheFrameStaysOpaque) {
     QuadMesh quad;
     Image img = Frame([&] {

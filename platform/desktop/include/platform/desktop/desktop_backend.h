@@ -44,7 +44,8 @@ struct DesktopOptions {
     bool debugLine = false;
     // Play the mixer through a sound device when the backend has a real window (never off-screen).
     bool audio = true;
-    // Samples per pixel for anti-aliasing (0: off).
+    // Anti-aliasing: 0 off, 1 the edge filter over the 3D picture, 2 and more multisampling with that
+    // many samples per pixel.
     int antialiasSamples = 0;
 };
 

@@ -189,7 +189,11 @@ class GlRenderer {
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Starts a frame of `width` × `height` pixels, cleared to black.
+    // A flat colour laid over everything the cameras of the next frames draw (rgb, and alpha for how
+    // much), as a translucent full-screen layer over the 3D picture would be, but worked into the
+    // surfaces' own shading instead of costing a blended pass over every pixel. Alpha 0: none.
+    void SetSceneTint(engine::Color tint);
+    // Starts a frame of `width` × `height` pixels, cleared to black (tinted).
     void BeginFrame(int width, int height);
     void SetLight(const LightParams& light);
     void SetFog(const FogParams& fog);
@@ -211,12 +215,18 @@ class GlRenderer {
     // Finishes the frame (with the debug line, when on). `present` copies it to the window's back buffer.
     void EndFrame(bool present);
 
-    // The last finished frame, top row first. Empty before the first frame.
+    // The last finished frame, top row first, read between its EndFrame and the next BeginFrame. Empty
+    // before the first frame.
     Image ReadFrame();
     // Anti-aliasing: draws with `samples` per pixel (0 or 1: off; clamped to what the driver offers)
     // and resolves each frame before it is shown or read. Returns the count in use.
     int SetMultisample(int samples);
     int Multisample() const;
+    // Anti-aliasing by a post pass: the 3D picture goes through an edge filter (luma contrast, blended
+    // along the edge) before the canvases are drawn over it. Used when multisampling is off.
+    void SetEdgeFilter(bool on);
+    bool EdgeFilter() const;
+    bool EdgeFilterActive() const;
     // Waits until the GPU (or the software rasteriser's threads) finished every command: for timing.
     void Finish();
 
@@ -239,6 +249,7 @@ class GlRenderer {
   private:
     GlRenderer();
     void DrawSky(engine::Color top, engine::Color bottom);
+    void DrawTintLayer();
     void DrawVignettes();
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -11,7 +11,9 @@
 // their texture from the sprite resolver (by sprite name), else from the built-in shapes, else from their
 // material's "_MainTex"; a material's "_GrayscaleAmount" (0 colour .. 1 grey) greys meshes and images.
 // Sliced images keep their sprite's borders. Text uses the default font, or a font named by file
-// ("DejaVuSans-Bold", or a path to a .ttf).
+// ("DejaVuSans-Bold", or a path to a .ttf). When the first graphic drawn is a plain colour over the whole
+// frame (a window dimming the game behind it), it is given to the renderer as the scene tint instead of
+// being blended over every pixel: the picture is the same, without a full-screen translucent pass.
 //
 // Built-in shapes (white, anti-aliased, for tinting): "builtin/rounded" (a rounded rectangle with 24-unit
 // corners when sliced), "builtin/round" (a disc; sliced, a pill with 64-unit ends), "builtin/soft" (a soft
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +43,9 @@ class Texture;
 class Texture2D;
 class Material;
 }  // namespace engine
+namespace engine::ui {
+struct UiElement;
+}  // namespace engine::ui
 
 namespace platform::desktop {
 
@@ -76,7 +82,10 @@ class SceneRenderer {
     ShadingParams ShadingOf();
     void DrawVignette(const engine::Material& material, const MeshView& mesh);
     void DrawParticles(engine::SceneManager& scenes, const engine::Camera& camera);
-    void DrawUi(engine::SceneManager& scenes, int width, int height);
+    void DrawUi(std::span<const engine::ui::UiElement> elements, const engine::ui::UiElement* dim, int width,
+                int height);
+    const engine::ui::UiElement* SceneDim(std::span<const engine::ui::UiElement> elements, int width,
+                                          int height) const;
     Font* FontNamed(const std::string& name);
     const Sprite* BuiltinSprite(const std::string& name);
 
