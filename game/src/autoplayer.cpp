@@ -5,6 +5,8 @@
 
 #include <fw/rateus/rate_us.h>
 #include <fw/screens/end_windows.h>
+#include <fw/screens/main_screen.h>
+#include <fw/screens/ui_scene.h>
 
 #include <engine/log.h>
 #include <engine/ui/rect_transform.h>
@@ -173,6 +175,9 @@ void Autoplayer::Step() {
     switch (phase_) {
         case Phase::WaitRun:
         case Phase::WaitNext:
+            if (runWindow == nullptr && PressMainScreen(scenes, frame)) {
+                break;
+            }
             if (runWindow != nullptr && Active<WinWindow>(scenes) == nullptr) {
                 if (lastPressed_) {
                     done_ = true;  // the last level is paid: its victory window gave way to the next run
@@ -241,6 +246,37 @@ void Autoplayer::Step() {
             break;
         }
     }
+}
+
+bool Autoplayer::PressMainScreen(engine::SceneManager& scenes, std::uint64_t frame) {
+    if (frame < nextMainPress_) {
+        return true;  // the last press is still being taken
+    }
+    // The update prompt over the main screen: later.
+    if (auto* prompt = Active<fw::screens::AppUpdateWindowHost>(scenes)) {
+        fw::screens::AppUpdateWindowView* card = prompt->window.Get();
+        engine::ui::Button* close = card != nullptr ? card->closeButton.Get() : nullptr;
+        if (close != nullptr && close->IsInteractable() && close->gameObject().ActiveInHierarchy()) {
+            engine::log::Info("Autoplay: the update prompt is closed");
+            Click(Center(*close));
+            nextMainPress_ = frame + 10;
+        }
+        return true;
+    }
+    auto* main = Active<fw::screens::MainScreenWindowView>(scenes);
+    if (main == nullptr) {
+        return false;
+    }
+    if (lastPressed_) {
+        done_ = true;  // the last level is paid: the main screen offers the next one
+        return true;
+    }
+    engine::ui::Button* play = main->playButton.Get();
+    if (play != nullptr && play->IsInteractable()) {
+        Click(Center(*play));
+        nextMainPress_ = frame + 10;
+    }
+    return true;
 }
 
 bool Autoplayer::PressEndWindow(engine::SceneManager& scenes, DrillContainer& rig, std::uint64_t frame) {

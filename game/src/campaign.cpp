@@ -2,6 +2,7 @@
 #include <drill/campaign_ads.h>
 #include <drill/campaign_quests.h>
 #include <drill/campaign_rate_us.h>
+#include <drill/campaign_screens.h>
 #include <drill/campaign_shop.h>
 
 #include <drill/composition.h>
@@ -14,6 +15,7 @@
 #include <fw/quests/quest_module.h>
 #include <fw/rateus/rate_us_module.h>
 #include <fw/remote/remote_module.h>
+#include <fw/screens/main_screen.h>
 #include <fw/screens/screens_module.h>
 
 #include <engine/core/game_object.h>
@@ -147,6 +149,9 @@ CampaignRun::~CampaignRun() {
 
 void CampaignRun::Initialize() {
     states_->TakeOverFinish();
+    if (showWindow_ != nullptr) {
+        states_->HoldFirstRun();  // the main screen's Play starts it
+    }
     BuildEndWindows();
     started_ = states_->RunStarted().Connect([this] {
         controller_->StartLevel();
@@ -304,7 +309,18 @@ engine::Task<void> CampaignRun::HideCurrentWindow() {
     return engine::CompletedTask();
 }
 
+void CampaignRun::StartLevel() {
+    if (running_) {
+        return;
+    }
+    states_->NextRun();
+}
+
 engine::Task<void> CampaignRun::ShowMainScreen() {
+    if (showWindow_ != nullptr) {
+        // The next level is loaded: the main screen's Play starts its run.
+        return showWindow_->Create()->Execute<fw::screens::MainScreenWindowController>();
+    }
     states_->NextRun();
     return engine::CompletedTask();
 }
@@ -312,7 +328,7 @@ engine::Task<void> CampaignRun::ShowMainScreen() {
 engine::Task<void> CampaignRun::ShowGameScreen() {
     if (!resume_) {
         states_->NextRun();
-        return engine::CompletedTask();
+        return ShowGameScreenWindow();
     }
     resume_ = false;
     // One continue per attempt: the next time-out offers only the restart.
@@ -322,7 +338,14 @@ engine::Task<void> CampaignRun::ShowGameScreen() {
     states_->ContinueRun();
     controller_->ResumeLevel();
     ShowHud();
-    return engine::CompletedTask();
+    return ShowGameScreenWindow();
+}
+
+engine::Task<void> CampaignRun::ShowGameScreenWindow() {
+    if (showWindow_ == nullptr) {
+        return engine::CompletedTask();
+    }
+    return showWindow_->Create()->Execute<fw::screens::GameScreenWindowController>();
 }
 
 engine::Task<void> CampaignRun::ShowNoAdsWindow() {
@@ -363,18 +386,24 @@ engine::di::Module MakeCampaignModule() {
             assets.GetShared<CampaignLevelContainer>(kCampaignLevelsAsset)));
         fw::levels::BindGameObservable(c);
         c.Bind<CampaignLevelGenerator>().AsSingle();
-        c.Bind<fw::levels::ILevelController, fw::levels::IGameStartable, fw::levels::IGameLoadable,
-               fw::levels::IGameRestartable, fw::levels::IGameRestorable, fw::levels::ITestLevelControl,
-               engine::di::IInitializable, engine::di::IDisposable, engine::di::ITickable>()
+        c.Bind<fw::levels::ILevelController, fw::levels::IGameLoadable, fw::levels::IGameRestartable,
+               fw::levels::IGameRestorable, fw::levels::ITestLevelControl, engine::di::IInitializable,
+               engine::di::IDisposable, engine::di::ITickable>()
             .To<CampaignLevelController>()
             .AndSelf()
             .AsSingle();
         c.Bind<GameSceneStates>().AsSingle().From(engine::di::ComponentInHierarchy());
         // Before the run: its metres reach the quests ahead of the win's save.
         c.Bind<engine::di::IInitializable>().To<CampaignQuests>().AndSelf().AsSingle();
-        c.Bind<engine::di::IInitializable, engine::di::ITickable>().To<CampaignRun>().AndSelf().AsSingle();
+        // Play on the main screen starts the run, which starts the level.
+        c.Bind<engine::di::IInitializable, engine::di::ITickable, fw::levels::IGameStartable>()
+            .To<CampaignRun>()
+            .AndSelf()
+            .AsSingle();
         // After the run's own handler: a won level is paid and advanced before the interstitial is asked for.
         c.Bind<engine::di::IInitializable>().To<CampaignAds>().AndSelf().AsSingle();
+        // The shop and quest windows open from the main screen.
+        c.Bind<engine::di::IInitializable>().To<CampaignScreens>().AndSelf().AsSingle();
     };
     return module;
 }
@@ -391,7 +420,13 @@ fw::app::AppRootOptions MakeCampaignComposition(std::shared_ptr<engine::json::Co
     // Ads between levels, their rules from the remote configuration.
     composition.modules.push_back(fw::remote::MakeModule());
     composition.modules.push_back(fw::ads::MakeModule(true, true));
-    composition.modules.push_back(fw::screens::MakeModule("Game", false));
+    // The UI layer: the main screen between levels, the game screen with its stage bar over the run. The
+    // run has its own time limit and controls, so no restart or test buttons and no ad between stages.
+    fw::screens::UiSceneOptions ui;
+    ui.showRestartButton = false;
+    ui.showTestButtons = false;
+    ui.interstitialOnStage = false;
+    composition.modules.push_back(fw::screens::MakeModule("Game", false, true, ui));
     composition.modules.push_back(fw::rateus::MakeModule("Game"));
     composition.modules.push_back(MakeCampaignRateUsModule());
     // Daily missions and achievements: the two windows open from buttons over the run.

@@ -212,6 +212,7 @@ void CampaignShop::Build() {
         ui::CreateUiObject("ShopBar", canvasObject.transform(), {0.02f, 0.955f}, {0.62f, 0.99f});
     auto& shopButton = MakeButton(bar.transform(), "ShopButton", "SHOP", {0, 0}, {0.3f, 1}, kGold);
     connect(shopButton, [this] { IsOpen() ? Close() : Open(); });
+    shopButton_ = &shopButton;
     keysWidget_ = fw::hud::BuildResourceWidget(bar.transform(), "KeysWidget", {0.69f, 0}, {1, 1});
 }
 

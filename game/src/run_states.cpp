@@ -87,6 +87,12 @@ void InitState::ToStartState() {
         return;
     }
     StateManager->DeactivateState<InitState>();
+    if (GameSceneStates* machine = GameSceneStates::Of(StateManager);
+        machine != nullptr && machine->holdFirstRun_ && machine->finishTakenOver_) {
+        // Rests where a run ends, with no window of its own, until the composition starts the first run.
+        StateManager->ActivateState<FinishState>(std::make_shared<DefaultSceneStateParams>());
+        return;
+    }
     StateManager->ActivateState<StartState>(std::make_shared<DefaultSceneStateParams>());
 }
 

@@ -30,7 +30,11 @@ engine::di::Module MakeModule(std::string scene, bool bindInstantAds, bool uiLay
         c.Bind<VictoryWindowModel>().AsSingle();
         c.Bind<RestartWindowModel>().AsSingle();
         if (uiLayer) {
-            UiSceneInstaller(uiOptions).InstallBindings(c);
+            UiSceneOptions options = uiOptions;
+            if (!options.settingsWindow.has_value()) {
+                options.settingsWindow = ui::WindowType::Of<SettingsMenuController>();
+            }
+            UiSceneInstaller(options).InstallBindings(c);
         }
         // After the stacked-window system: the settings views join its templates.
         InstallSettingsWindow(c);

@@ -128,7 +128,14 @@ void UiSceneInstaller::InstallBindings(engine::di::Container& c) {
     }
     fw::ui::WindowsSystemInstaller(views, viewsRoot).InstallBindings(c);
 
-    c.Bind<MainScreenWindowModel>().AsSingle();
+    c.Bind<MainScreenWindowModel>().AsSingle().FromMethod(
+        [window = options_.settingsWindow](engine::di::Container&) {
+            auto model = std::make_unique<MainScreenWindowModel>();
+            if (window.has_value()) {
+                model->SetSettingsWindow(*window);
+            }
+            return model;
+        });
     c.Bind<GameScreenWindowModel>().AsSingle().FromMethod(
         [options = options_](engine::di::Container& container) {
             auto model = container.Instantiate<GameScreenWindowModel>();

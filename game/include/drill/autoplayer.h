@@ -2,8 +2,9 @@
 // A scripted player: it plays the drill run through the UI's own events, as a player's finger would,
 // in a window (a person can watch it, on real time) or headless (virtual time). Per run it drags the speed
 // slider to a chosen value, changes the speed once half-way, presses the drill button a few times, and
-// presses the win button once the win window takes input. Every choice comes from its seed, so a seed replays
-// the same runs.
+// presses the win button once the win window takes input. In the campaign it presses Play on the main
+// screen (closing the update prompt first when it shows) and the end windows' buttons. Every choice comes
+// from its seed, so a seed replays the same runs.
 //
 // Input goes through the Player's scripted input queue, drained right after the backend's own events,
 // so the engine's Input and the UI event system deliver it exactly as they deliver real touches, on
@@ -67,6 +68,9 @@ class Autoplayer {
     // Grabs the lever and tilts it to the speed `to` (a value in the slider's range).
     void DragLever(LevelInfoWindow& window, float to);
     void Click(engine::Vector2 position);
+    // The campaign's main screen (and the update prompt over it), when it is up: presses Play (or closes
+    // the prompt) and returns true.
+    bool PressMainScreen(engine::SceneManager& scenes, std::uint64_t frame);
     // The campaign's end windows, when one is up: presses its button and returns true.
     bool PressEndWindow(engine::SceneManager& scenes, DrillContainer& rig, std::uint64_t frame);
     void Fail(std::string reason);
@@ -95,6 +99,7 @@ class Autoplayer {
     std::uint64_t waitStartFrame_ = 0;   // when the player began waiting for a run window
     std::uint64_t popupClickFrame_ = 0;  // when it last answered a rating prompt
     std::uint64_t waitUntil_ = 0;
+    std::uint64_t nextMainPress_ = 0;  // frames a main-screen press is given to be taken
     float startZ_ = 0.0f;
     float endZ_ = 0.0f;
     int startCounter_ = 0;

@@ -16,6 +16,7 @@
 #include <drill/game_scene.h>
 #include <drill/run_states.h>
 
+#include <engine/ui/rect_transform.h>
 #include <fw/ads/ads_service.h>
 #include <fw/analytics/game_analytics.h>
 #include <fw/app/app_root.h>
@@ -25,6 +26,7 @@
 #include <fw/quests/quests.h>
 #include <fw/screens/app_update.h>
 #include <fw/screens/end_windows.h>
+#include <fw/ui/window_commands.h>
 
 #include <engine/di/module.h>
 #include <engine/json/config_assets.h>
@@ -139,8 +141,13 @@ inline constexpr fw::quests::EventType CoinsEarned = static_cast<fw::quests::Eve
 // that outlasts its level's time limit fails the level and opens the restart window (restart, or
 // continue after a rewarded ad, once per attempt). Shows the level, the stage and the time left over
 // the run. A win and its coins are reported as quest events when the quests module is there.
+//
+// With the UI layer in the scene (a show-window provider bound), the first run waits for the main
+// screen's Play (StartLevel), the victory window leads back to the main screen, and a restarted or
+// continued run shows the game screen again.
 class CampaignRun final : public engine::di::IInitializable,
                           public engine::di::ITickable,
+                          public fw::levels::IGameStartable,
                           private fw::screens::IEndWindowsNavigation,
                           private fw::levels::IGameRestartable,
                           private fw::levels::IGameRestorable {
@@ -149,12 +156,14 @@ class CampaignRun final : public engine::di::IInitializable,
         engine::di::Ctor<GameSceneStates&, CampaignLevelController&, fw::analytics::TrackedUserProfileModel&,
                          fw::data::DataContainer&, fw::levels::ILevelProgressSaveable&, CampaignJournal&,
                          fw::screens::VictoryWindowModel&, fw::screens::RestartWindowModel&,
-                         fw::screens::IRewardedAds&, fw::quests::IEventsLogger*>;
+                         fw::screens::IRewardedAds&, fw::quests::IEventsLogger*,
+                         fw::ui::ShowWindowCommandProvider*>;
     CampaignRun(GameSceneStates& states, CampaignLevelController& controller,
                 fw::analytics::TrackedUserProfileModel& profile, fw::data::DataContainer& data,
                 fw::levels::ILevelProgressSaveable& progress, CampaignJournal& journal,
                 fw::screens::VictoryWindowModel& victoryModel, fw::screens::RestartWindowModel& restartModel,
-                fw::screens::IRewardedAds& ads, fw::quests::IEventsLogger* questEvents = nullptr)
+                fw::screens::IRewardedAds& ads, fw::quests::IEventsLogger* questEvents = nullptr,
+                fw::ui::ShowWindowCommandProvider* showWindow = nullptr)
         : states_(&states),
           controller_(&controller),
           profile_(&profile),
@@ -164,11 +173,14 @@ class CampaignRun final : public engine::di::IInitializable,
           victoryModel_(&victoryModel),
           restartModel_(&restartModel),
           ads_(&ads),
-          questEvents_(questEvents) {}
+          questEvents_(questEvents),
+          showWindow_(showWindow) {}
     ~CampaignRun() override;
 
     void Initialize() override;
     void Tick() override;
+    // The main screen's Play: the next run begins (ignored while one goes).
+    void StartLevel() override;
     // "Level 3 · Stage 2/3", and " · 0:42" left when the level has a time limit.
     std::string HudText() const;
 
@@ -187,6 +199,7 @@ class CampaignRun final : public engine::di::IInitializable,
     engine::Task<void> ShowMainScreen() override;
     engine::Task<void> ShowGameScreen() override;
     engine::Task<void> ShowNoAdsWindow() override;
+    engine::Task<void> ShowGameScreenWindow();
     engine::Task<void> RestartLevel() override;
     engine::Task<void> RestoreLevel() override;
 
@@ -200,6 +213,7 @@ class CampaignRun final : public engine::di::IInitializable,
     fw::screens::RestartWindowModel* restartModel_;
     fw::screens::IRewardedAds* ads_;
     fw::quests::IEventsLogger* questEvents_;
+    fw::ui::ShowWindowCommandProvider* showWindow_;
     std::optional<fw::screens::NoAdsWindowController> noAds_;
     engine::WeakRef<engine::ui::Text> hud_;
     engine::WeakRef<fw::screens::VictoryWindowView> victoryView_;

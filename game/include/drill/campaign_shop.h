@@ -32,8 +32,9 @@ class ResourceWidgetView;
 class HudView;
 }  // namespace fw::hud
 namespace engine::ui {
+class Button;
 class Text;
-}
+}  // namespace engine::ui
 
 namespace drill {
 
@@ -83,6 +84,8 @@ class CampaignShop final : public engine::di::IInitializable, public engine::di:
     void Close();
     bool IsOpen() const { return view_ != nullptr && view_->IsShown(); }
     fw::shop::ShopView* View() const { return view_; }
+    // The SHOP button beside the coin counter (a host with a main screen moves it there).
+    engine::ui::Button* ShopButton() const { return shopButton_.Get(); }
     // The equipped head and paint onto the rig now.
     void ApplyEquipped();
     // Runs the steps (see drillrun --shop-script) one every few frames, logging "Shop script: ..." lines.
@@ -107,6 +110,7 @@ class CampaignShop final : public engine::di::IInitializable, public engine::di:
     fw::shop::ShopView* view_ = nullptr;
     fw::shop::ShopViewListener listener_;
     engine::WeakRef<fw::hud::ResourceWidgetView> keysWidget_;
+    engine::WeakRef<engine::ui::Button> shopButton_;
     engine::WeakRef<engine::ui::Text> message_;
     engine::ScopedConnection started_;
     engine::ScopedConnection keysChanged_;

@@ -36,6 +36,10 @@ class GameSceneStates final : public fw::states::GameStatesManager {
     // window, and the composition moves on with NextRun or ContinueRun.
     void TakeOverFinish() { finishTakenOver_ = true; }
     bool FinishTakenOver() const { return finishTakenOver_; }
+    // A composition that starts every run itself (from its main screen): the scene then rests at the
+    // finish after its start, and the first run begins with NextRun.
+    void HoldFirstRun() { holdFirstRun_ = true; }
+    bool FirstRunHeld() const { return holdFirstRun_; }
     // While a run goes: it ends unwon (the rig stops, the run window closes, RunFailed is raised).
     void FailRun();
     // At the finish: a new run from the top.
@@ -44,6 +48,7 @@ class GameSceneStates final : public fw::states::GameStatesManager {
     void ContinueRun();
 
   private:
+    friend class InitState;
     friend class StartState;
     friend class RunState;
     friend class FinishState;
@@ -54,6 +59,7 @@ class GameSceneStates final : public fw::states::GameStatesManager {
     engine::Signal<> runWon_;
     engine::Signal<> runFailed_;
     bool finishTakenOver_ = false;
+    bool holdFirstRun_ = false;
 };
 
 class InitState final : public fw::states::SceneState<fw::states::DefaultSceneStateParams>,

@@ -93,6 +93,8 @@ struct UiSceneOptions {
     std::string installedVersion;
     // The remote minimal version; empty: "minimal_app_version" of the configuration assets' remote record.
     std::function<std::string()> minimalAppVersion;
+    // What the main screen's settings button opens modally (the screens module sets its settings window).
+    std::optional<fw::ui::WindowType> settingsWindow;
 };
 
 // Binds the UI layer into a scene's container: the stacked windows (with the views container, also bound
