@@ -51,3 +51,16 @@ grep -q "\"current_level\": $levels," "$dir/c/Saves/LevelProgressData.sav" || fa
 grep -q '^level 2: clay_pits, 3 stages, paid 35 coins' "$dir/d.out" || fail "level 2: $(grep '^level' "$dir/d.out")"
 [[ $(grep -c 'time is up on level 4' "$dir/d.out") -eq 1 ]] || fail "level 4 did not fail exactly once"
 grep -q '^level 4: deep_vein, 4 stages, paid 80 coins' "$dir/d.out" || fail "the restarted level did not pay"
+
+# The main screen holds the run until Play: left alone, no run starts and nothing is paid.
+"$drillrun" --campaign --headless --log-level info --data-dir "$dir/e" --frames 300 > "$dir/e.out" 2>&1 ||
+    fail "the idle campaign exited $?"
+! grep -q 'RunState' "$dir/e.out" || fail "a run started without Play"
+# A remote minimal version above the build's shows the update prompt over it; closed, the levels play.
+mkdir -p "$dir/f" && echo '{"minimal_app_version": "99.0"}' > "$dir/f/RemoteConfig.json"
+"$drillrun" --campaign --headless --log-level info --data-dir "$dir/f" --autoplay 1 --seed 3 > "$dir/f.out" 2>&1 ||
+    fail "the campaign with the update prompt exited $?"
+grep -q 'the update prompt shows' "$dir/f.out" || fail "no update prompt for a minimum of 99.0"
+grep -q 'Autoplay: the update prompt is closed' "$dir/f.out" || fail "the scripted player did not close the prompt"
+grep -q '^level 1: ' "$dir/f.out" || fail "no level played after the prompt: $(grep -v State "$dir/f.out" | tail -5)"
+! grep -q 'the update prompt shows' "$dir/e.out" || fail "an update prompt without a remote minimum above the build"
