@@ -1,0 +1,125 @@
+// The settings window in the campaign as drillrun composes it with the UI layer: the main screen's settings
+// button opens it, a click on the sound switch mutes the game's effects at once, close goes back to the
+// main screen, and the next start applies the saved switch to the services before anything plays.
+#include "game_world.h"
+
+#include <drill/campaign.h>
+#include <drill/run_audio.h>
+
+#include <fw/app/app_root.h>
+#include <fw/screens/main_screen.h>
+#include <fw/screens/screens_module.h>
+#include <fw/screens/settings_window.h>
+#include <fw/settings/settings_data.h>
+
+#include <engine/json/config_assets.h>
+#include <engine/ui/rect_transform.h>
+#include <platform/headless/test_world.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace drill {
+namespace {
+
+platform::headless::TestWorldOptions InFolder(const std::filesystem::path& folder) {
+    platform::headless::TestWorldOptions options;
+    options.dataDir = folder;
+    return options;
+}
+
+struct UiCampaign {
+    explicit UiCampaign(const std::filesystem::path& folder) : world(InFolder(folder)) {
+        world.Backend().SetOnline(false);
+        fw::app::AppRootOptions options =
+            MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(DefaultAssetsDir()), {3});
+        for (engine::di::Module& module : options.modules) {
+            if (module.name == "screens") {
+                module = fw::screens::MakeModule("Game", false, true);
+            }
+        }
+        root = std::make_unique<fw::app::AppRoot>(world.Player(), std::move(options));
+        start = root->Start();
+    }
+    template <class T>
+    T* Shown() {
+        engine::Scene* game = world.Scenes().GetSceneByName("Game");
+        T* view = game != nullptr ? game->FindFirstObjectOfType<T>(true) : nullptr;
+        return view != nullptr && view->gameObject().ActiveInHierarchy() ? view : nullptr;
+    }
+    engine::di::Container& Project() { return root->Context().Project(); }
+    fw::settings::SettingsData& Settings() {
+        return Project().Resolve<fw::data::DataContainer>().GetData<fw::settings::SettingsData>();
+    }
+    void Click(const engine::Component& c) {
+        const engine::Rect r = engine::ui::AsRect(c.transform())->ScreenRect();
+        world.Click({r.x + r.width / 2, r.y + r.height / 2});
+    }
+
+    platform::headless::TestWorld world;
+    std::unique_ptr<fw::app::AppRoot> root;
+    std::optional<std::string> start;
+};
+
+struct CampaignSettingsTest : ::testing::Test {
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("drill_settings_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+TEST_F(CampaignSettingsTest, TheSoundSwitchMutesTheRunAtOnceAndHoldsAtTheNextStart) {
+    {
+        UiCampaign c(folder);
+        ASSERT_EQ(c.start, std::nullopt);
+        fw::screens::MainScreenWindowView* main = nullptr;
+        ASSERT_TRUE(c.world.StepUntil(
+            [&] { return (main = c.Shown<fw::screens::MainScreenWindowView>()) != nullptr; }, 600));
+        engine::Scene* game = c.world.Scenes().GetSceneByName("Game");
+        auto& model = c.root->Context().ForScene(*game)->Resolve<fw::screens::MainScreenWindowModel>();
+        if (!model.SettingsWindow()) {
+            model.SetSettingsWindow(fw::ui::WindowType::Of<fw::screens::SettingsMenuController>());
+        }
+        c.world.Step(30);  // the main screen's show animation
+        c.Click(*main->settingsButton.Get());
+        fw::screens::SettingsWindowView* settings = nullptr;
+        ASSERT_TRUE(c.world.StepUntil(
+            [&] { return (settings = c.Shown<fw::screens::SettingsWindowView>()) != nullptr; }, 120));
+        c.world.Step(2);
+        ASSERT_TRUE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Effects));
+
+        c.Click(*settings->soundToggle.Get());
+        c.world.Step(1);
+        EXPECT_FALSE(c.Settings().SoundEnabled());
+        EXPECT_FALSE(c.Project().Resolve<fw::settings::ISoundService>().IsEnabled());
+        EXPECT_FALSE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Effects)) << "muted at once";
+        EXPECT_TRUE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Music));
+
+        c.Click(*settings->closeButton.Get());
+        ASSERT_TRUE(
+            c.world.StepUntil([&] { return c.Shown<fw::screens::SettingsWindowView>() == nullptr; }, 60));
+        EXPECT_NE(c.Shown<fw::screens::MainScreenWindowView>(), nullptr) << "the main screen stays";
+    }
+    // The next start: the controller applied the saved switch to the service before the first frame.
+    UiCampaign c(folder);
+    ASSERT_EQ(c.start, std::nullopt);
+    EXPECT_FALSE(c.Settings().SoundEnabled());
+    EXPECT_FALSE(c.Project().Resolve<fw::settings::ISoundService>().IsEnabled());
+    EXPECT_TRUE(c.Project().Resolve<fw::settings::IMusicService>().IsEnabled());
+    ASSERT_TRUE(
+        c.world.StepUntil([&] { return c.Shown<fw::screens::MainScreenWindowView>() != nullptr; }, 600));
+    c.world.Step(1);
+    EXPECT_FALSE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Effects));
+    EXPECT_TRUE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Music));
+}
+
+}  // namespace
+}  // namespace drill
