@@ -32,6 +32,7 @@
 #include <engine/ui/ui_system.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace drill {
@@ -115,6 +116,21 @@ const std::shared_ptr<engine::Texture2D>& StrataAlongU(art::ArtKit& art) {
         });
     }
     return turned;
+}
+
+// Where the rock face stands in front of the rig: just behind the mouth's frame at the start.
+constexpr float kFaceZ = -3.7f;
+
+// The face for the shaft's radius, its heap centred on the head's axis. Made once per process.
+const art::Model& RockFaceModel(art::ArtKit& art) {
+    static std::optional<art::Model> model;
+    if (!model) {
+        art::RockFaceOptions options;
+        options.radius = L::kShaftRadius + 0.4f;
+        options.bit = {art.Layout().drillHead.x, art.Layout().drillHead.y - L::kShaftAxisY};
+        model = art.Resolve(art::MakeRockFace(options));
+    }
+    return *model;
 }
 
 art::DrillHeadKind ArtKindOf(DrillKind kind) {
@@ -218,16 +234,12 @@ RigParts BuildRig(engine::Scene& scene, const GameConfig& config, art::ArtKit& a
         animation.Earth.emplace_back(particles);
     }
 
-    // The face the head cuts into: a drum across the bore just ahead of the bit, turning toward the rig
-    // as its texture scrolls, so the earth visibly streams past the head while it drills. At the start it
-    // plugs the mouth's opening, just behind the frame.
-    const float drumRadius = L::kPortalHalf;
-    GameObject& cylinder =
-        Shown(mover, "EarthCylinder", art.EarthCylinder(), {0, L::kShaftAxisY, -3.6f - drumRadius});
-    cylinder.transform().SetLocalRotation(Quaternion::Euler(0, 0, 90.0f));
-    cylinder.transform().SetLocalScale({2.0f * drumRadius, 2.0f * L::kShaftRadius, 2.0f * drumRadius});
+    // The rock face the head cuts into, across the bore just ahead of the bit: a heap of broken rock
+    // round the bit with the pit it turns in, the strata on the face drifting up past it while it drills.
+    // At the start it plugs the mouth's opening, just behind the frame.
+    GameObject& cylinder = Shown(mover, "EarthCylinder", RockFaceModel(art), {0, L::kShaftAxisY, kFaceZ});
     cylinder.GetComponent<engine::MeshRenderer>()->SetSharedMaterial(
-        art::MakeEarthMaterial(StrataAlongU(art), 4.0f, 2.0f));
+        art::MakeEarthMaterial(StrataAlongU(art), 1.0f, 1.0f));
     animation.EarthCylinder = cylinder.AddComponent<EarthCylinderAnimation>();
 
     GameObject& rotatorObject = Child(mover, "DrillRotator");

@@ -91,6 +91,90 @@ ArtMesh MakeEarthCylinder(int segments) {
     return Finish(b, "EarthCylinder", {Surface::Earth});
 }
 
+float RockFaceHeight(const RockFaceOptions& o, float x, float y) {
+    const auto smooth = [](float e0, float e1, float v) {
+        const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    const float r = std::sqrt(x * x + y * y) / o.radius;
+    const float d = std::hypot(x - o.bit.x, y - o.bit.y);
+    // The face curves away at its rim into the wall; a heap of broken rock rises round the bit, with
+    // the pit the bit turns in and the rings it scores; lumps everywhere.
+    const float rim = -0.9f * smooth(0.7f, 1.0f, r);
+    const float heap = o.heapHeight * (1.0f - smooth(0.6f, 2.2f, d));
+    const float pit = -o.pitDepth * (1.0f - smooth(0.0f, 0.75f, d));
+    const float rings = 0.05f * std::sin(d * 16.0f) * (1.0f - smooth(1.6f, 2.2f, d));
+    const engine::Vector2 offset{static_cast<float>(o.seed % 53u) * 3.1f,
+                                 static_cast<float>(o.seed % 47u) * 2.3f};
+    const float lumps =
+        0.4f * (TileableNoise(x * 0.8f + 20.0f, y * 0.8f + 20.0f, 64.0f, 64.0f, 3, offset) - 0.5f);
+    return rim + heap + pit + rings + lumps;
+}
+
+ArtMesh MakeRockFace(const RockFaceOptions& options) {
+    RockFaceOptions o = options;
+    o.radius = std::max(0.5f, std::fabs(o.radius));
+    // The bit stays inside the face, so every ray from it meets the rim once.
+    const float bitFrom = std::hypot(o.bit.x, o.bit.y);
+    if (bitFrom > 0.8f * o.radius) {
+        o.bit = o.bit * (0.8f * o.radius / bitFrom);
+    }
+    const int rings = std::clamp(o.rings, 2, 64);
+    const int around = std::clamp(o.around, 8, 256);
+    const auto smooth = [](float e0, float e1, float v) {
+        const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    MeshBuilder b;
+    const auto vertex = [&](float x, float y) {
+        const float h = RockFaceHeight(o, x, y);
+        constexpr float e = 0.05f;
+        const float dx = (RockFaceHeight(o, x + e, y) - RockFaceHeight(o, x - e, y)) / (2.0f * e);
+        const float dy = (RockFaceHeight(o, x, y + e) - RockFaceHeight(o, x, y - e)) / (2.0f * e);
+        const float r = std::sqrt(x * x + y * y) / o.radius;
+        const float d = std::hypot(x - o.bit.x, y - o.bit.y);
+        // Shading only (the strata are the texture's): dark in the pit and the rim's shadow, fresh pale
+        // dust on the heap, the scored rings darker.
+        float shade = 1.0f - 0.55f * smooth(0.7f, 1.0f, r);
+        shade *= 1.0f - 0.5f * (1.0f - smooth(0.0f, 0.7f, d));
+        shade *= 1.0f - 0.18f * (0.5f + 0.5f * std::sin(d * 16.0f)) * (1.0f - smooth(1.6f, 2.2f, d));
+        const float dust = 0.65f * (1.0f - smooth(0.8f, 2.4f, d));
+        const Color base = Color::Lerp(kWhite, Color(1.0f, 0.93f, 0.84f, 1.0f), dust);
+        const Color c(std::clamp(base.r * shade, 0.25f, 1.0f), std::clamp(base.g * shade, 0.25f, 1.0f),
+                      std::clamp(base.b * shade, 0.25f, 1.0f), 1.0f);
+        // Strata mapped flat: U runs up the face (the scroll moves the layers up past it), V across.
+        // The layers follow the relief a little, so they bend round the heap as cut rock does.
+        const Vector2 uv{(y + 0.8f * h) / o.strataPeriod, x / (1.5f * o.strataPeriod)};
+        return b.AddVertex({x, y, h}, Vector3{-dx, -dy, 1.0f}.Normalized(), uv, c);
+    };
+    const int centre = vertex(o.bit.x, o.bit.y);
+    std::vector<int> previous(static_cast<std::size_t>(around), centre);
+    std::vector<int> current(static_cast<std::size_t>(around));
+    for (int ring = 1; ring <= rings; ++ring) {
+        // Denser near the bit, where the heap and the pit are.
+        const float t = std::pow(static_cast<float>(ring) / static_cast<float>(rings), 1.7f);
+        for (int k = 0; k < around; ++k) {
+            const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(around);
+            const Vector2 dir{std::cos(a), std::sin(a)};
+            const float bd = o.bit.x * dir.x + o.bit.y * dir.y;
+            const float reach =
+                -bd + std::sqrt(bd * bd - (o.bit.x * o.bit.x + o.bit.y * o.bit.y) + o.radius * o.radius);
+            current[static_cast<std::size_t>(k)] =
+                vertex(o.bit.x + dir.x * reach * t, o.bit.y + dir.y * reach * t);
+        }
+        for (int k = 0; k < around; ++k) {
+            const auto k0 = static_cast<std::size_t>(k), k1 = static_cast<std::size_t>((k + 1) % around);
+            if (ring == 1) {
+                b.AddTriangle(centre, current[k0], current[k1]);
+            } else {
+                b.AddQuad(previous[k0], current[k0], current[k1], previous[k1]);
+            }
+        }
+        std::swap(previous, current);
+    }
+    return Finish(b, "RockFace", {Surface::Earth});
+}
+
 ArtMesh MakeGround(float width, float depth, std::uint32_t seed) {
     width = std::max(1.0f, std::fabs(width));
     depth = std::max(1.0f, std::fabs(depth));

@@ -191,6 +191,47 @@ TEST(ShaftSegment, SpansItsLengthWithPlainCircularEndsAndAWallFacingTheAxis) {
     EXPECT_GT(rough, 0.05f);
 }
 
+// The face the head cuts: it closes the bore's whole cross-section facing the rig, and round the bit it
+// is a heap with a pit in it, wherever the bit sits (one too far out is brought inside the face).
+TEST(RockFace, ClosesTheBoreFacingTheRigWithAPitInAHeapAtTheBit) {
+    struct Case {
+        engine::Vector2 bit;
+        engine::Vector2 expectedBit;
+    };
+    for (const Case& c :
+         {Case{{0, -3.05f}, {0, -3.05f}}, Case{{1, 0.5f}, {1, 0.5f}}, Case{{0, -9}, {0, -4.32f}}}) {
+        SCOPED_TRACE(c.bit.y);
+        drill::art::RockFaceOptions options;
+        options.bit = c.bit;
+        const ArtMesh art = drill::art::MakeRockFace(options);
+        ASSERT_TRUE(art.mesh);
+        const auto problems = art_test::Problems(*art.mesh);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        ASSERT_EQ(art.surfaces, std::vector<Surface>{Surface::Earth});
+        const Bounds b = art.mesh->GetBounds();
+        EXPECT_NEAR(b.Size().x, 2 * options.radius, 0.05f);
+        EXPECT_NEAR(b.Size().y, 2 * options.radius, 0.05f);
+        for (const Vector3& n : art.mesh->Normals()) {
+            ASSERT_GT(n.z, 0.2f) << "every part of the face looks toward the rig";
+        }
+        for (const engine::Color& col : art.mesh->Colors()) {
+            ASSERT_LE(std::max({col.r, col.g, col.b}), 1.0f);
+            ASSERT_GT(std::max({col.r, col.g, col.b}), 0.2f);
+        }
+        // The pit is the first vertex, at the bit.
+        const Vector3 pit = art.mesh->Vertices()[0];
+        EXPECT_NEAR(pit.x, c.expectedBit.x, 0.01f);
+        EXPECT_NEAR(pit.y, c.expectedBit.y, 0.01f);
+        drill::art::RockFaceOptions placed = options;
+        placed.bit = c.expectedBit;
+        const auto h = [&](float dx) {
+            return drill::art::RockFaceHeight(placed, c.expectedBit.x + dx, c.expectedBit.y);
+        };
+        EXPECT_LT(h(0.0f), h(0.8f) - 0.3f) << "the pit is sunk in the heap";
+        EXPECT_GT(h(0.8f), h(3.0f) + 0.5f) << "the heap stands out of the face";
+    }
+}
+
 TEST(EarthCylinder, MatchesTheUnitCylinderAndWrapsUOnItsSeam) {
     const ArtMesh art = drill::art::MakeEarthCylinder(32);
     const auto primitive = engine::MeshPrimitives::Cylinder(0.5f, 1.0f, 32, true);

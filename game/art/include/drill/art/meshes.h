@@ -85,6 +85,24 @@ ArtMesh MakeShaftSegment(const ShaftOptions& options = {});
 // U once around on the inner and outer walls (seam duplicated) so a "_MainTex" scroll along U is seamless.
 ArtMesh MakeEarthCylinder(int segments = 48);
 
+// The rock face at the end of the bore, where the head cuts: a disc in the XY plane facing +Z (toward
+// the rig), its rim curving back into the wall, a heap of broken rock round the bit with the pit the bit
+// turns in and the rings it scores, lumpy all over. Vertex colours shade it; UVs map the strata flat
+// (U up the face, one texture period every `strataPeriod`), so a scroll along U moves the layers up.
+struct RockFaceOptions {
+    float radius = 5.4f;             // past the bore's free radius, so the rim tucks into the wall
+    engine::Vector2 bit{0, -3.05f};  // the bit's axis, from the face's centre
+    float heapHeight = 1.15f;        // toward the rig
+    float pitDepth = 0.55f;
+    float strataPeriod = 3.6f;
+    int rings = 14;
+    int around = 48;
+    std::uint32_t seed = 1;
+};
+// The face's height (toward +Z) at (x, y), as the mesh samples it.
+float RockFaceHeight(const RockFaceOptions& options, float x, float y);
+ArtMesh MakeRockFace(const RockFaceOptions& options = {});
+
 // Grass field in the XZ plane facing +Y, centred, with a mottled colour (vertex colours).
 ArtMesh MakeGround(float width = 80.0f, float depth = 80.0f, std::uint32_t seed = 1);
 // Road along Z (length along Z, centred), a flat slab 0.05 thick on y 0, with edge lines and centre dashes.
