@@ -22,13 +22,11 @@ void EmailManager::SendEmail(const std::string& email, const std::string& subjec
 
 // ---- settings controller
 
-SettingsController::SettingsController(data::DataContainer& dataContainer,
-                                       settings::ISoundService& soundService,
-                                       settings::IMusicService& musicService,
-                                       settings::IHapticService& hapticService,
-                                       privacy::GeolocationChecker* geolocationChecker,
-                                       const settings::SettingsSO& settingsSo, engine::Application& app,
-                                       sdk::device::AdvertisingIdService* advertising)
+SettingsController::SettingsController(
+    data::DataContainer& dataContainer, settings::ISoundService& soundService,
+    settings::IMusicService& musicService, settings::IHapticService& hapticService,
+    privacy::GeolocationChecker* geolocationChecker, const settings::SettingsSO& settingsSo,
+    engine::Application& app, sdk::device::AdvertisingIdService* advertising, privacy::ConsentState* consent)
     : data_(&dataContainer.GetData<settings::SettingsData>()),
       soundService_(&soundService),
       musicService_(&musicService),
@@ -37,6 +35,7 @@ SettingsController::SettingsController(data::DataContainer& dataContainer,
       settingsSo_(&settingsSo),
       app_(&app),
       advertising_(advertising),
+      consent_(consent),
       emailManager_(app) {}
 
 SettingsController::~SettingsController() {
@@ -75,6 +74,9 @@ engine::Task<void> AnswerAfter(double seconds, engine::TaskCompletionSource<std:
 }  // namespace
 
 engine::Task<std::string> SettingsController::GetADID() {
+    if (consent_ != nullptr && !consent_->AnalyticsAllowed()) {
+        co_return std::string(kAdvertisingIdNotShared);
+    }
     if (advertising_ == nullptr) {
         co_return std::string(kNoAdvertisingId);
     }

@@ -3,6 +3,7 @@
 // always reports them, the compact form shows only its controls; and the support mail opens whatever the
 // platform's advertising identifier does, with its body escaped and never logged.
 
+#include "../privacy/privacy_fixture.h"
 #include "../profile/save_folder.h"
 
 #include <fw/screens/settings_window.h>
@@ -310,7 +311,7 @@ class SupportMailTest : public ::testing::Test {
 
     // The mail the contact button opens with this advertising-id platform (none: no service at all).
     std::string Mail(const sdk::device::AdvertisingIdSettings* platform, bool adsConsent = true,
-                     double maxSeconds = 10.0) {
+                     fw::privacy::ConsentState* consent = nullptr, double maxSeconds = 10.0) {
         std::unique_ptr<sdk::device::AdvertisingIdService> advertising;
         if (platform != nullptr) {
             advertising = std::make_unique<sdk::device::AdvertisingIdService>(
@@ -321,7 +322,7 @@ class SupportMailTest : public ::testing::Test {
             advertising->SetConsent(values);
         }
         SettingsController controller(data, sound, music, haptic, nullptr, settingsSo, world.App(),
-                                      advertising.get());
+                                      advertising.get(), consent);
         engine::Task<void> mail = controller.SetContactData();
         for (int frame = 0; frame < static_cast<int>(maxSeconds * 10) && !mail.IsDone(); ++frame) {
             world.Step(1, 0.1);
@@ -389,6 +390,16 @@ TEST_F(SupportMailTest, MailOpensWithAPlaceholderWhateverTheIdentifierDoes) {
         EXPECT_NE(url.find(escaped), std::string::npos) << c.what << ": " << url;
         EXPECT_EQ(url.find("00000000-0000"), std::string::npos) << c.what << ": no all-zero identifier";
     }
+}
+
+TEST_F(SupportMailTest, TheIdentifierIsSupportDataAndStaysOutUntilThePlayerAllowsSharingIt) {
+    fw::privacy::GdprLinksSettings links;
+    privacy_test::Start undecided(world, links);  // no check has answered: nothing is allowed yet
+    const sdk::device::AdvertisingIdSettings platform;
+    const std::string url = Mail(&platform, true, &undecided.consent);
+    EXPECT_NE(url.find("Advertising%20ID%3A%20not%20shared%0A"), std::string::npos) << url;
+    EXPECT_EQ(world.App().GetPrefs().GetString(sdk::device::AdvertisingIdService::kPrefsKey), "")
+        << "the identifier was not even asked for";
 }
 
 }  // namespace

@@ -174,17 +174,22 @@ class SettingsController final : public engine::di::IInitializable {
     static constexpr const char* kAdvertisingIdLimited = "not shared (ad tracking is limited)";
     static constexpr double kAdvertisingIdTimeoutSeconds = 5.0;
 
-    // The geolocation and the identifier service are optional: without them the mail says "n/a" and
-    // kNoAdvertisingId.
+    // Support data the player has not allowed to share.
+    static constexpr const char* kAdvertisingIdNotShared = "not shared";
+
+    // The geolocation, the identifier service and the consent are optional: without the first two the mail
+    // says "n/a" and kNoAdvertisingId; with the consent, the identifier is support data and goes into the
+    // mail only while the player allows sharing it (as in the support messenger's mail).
     using Inject =
         engine::di::Ctor<data::DataContainer&, settings::ISoundService&, settings::IMusicService&,
                          settings::IHapticService&, privacy::GeolocationChecker*, const settings::SettingsSO&,
-                         engine::Application&, sdk::device::AdvertisingIdService*>;
+                         engine::Application&, sdk::device::AdvertisingIdService*, privacy::ConsentState*>;
     SettingsController(data::DataContainer& dataContainer, settings::ISoundService& soundService,
                        settings::IMusicService& musicService, settings::IHapticService& hapticService,
                        privacy::GeolocationChecker* geolocationChecker,
                        const settings::SettingsSO& settingsSo, engine::Application& app,
-                       sdk::device::AdvertisingIdService* advertising);
+                       sdk::device::AdvertisingIdService* advertising,
+                       privacy::ConsentState* consent = nullptr);
     ~SettingsController() override;
 
     // Applies the saved switches to the three services.
@@ -211,6 +216,7 @@ class SettingsController final : public engine::di::IInitializable {
     const settings::SettingsSO* settingsSo_;
     engine::Application* app_;
     sdk::device::AdvertisingIdService* advertising_;
+    privacy::ConsentState* consent_;
     EmailManager emailManager_;
     // Cleared when the controller goes: a mail still waiting then stops where it is.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
