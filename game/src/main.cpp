@@ -360,6 +360,12 @@ int main(int argc, char** argv) {
             overlay ? drill::AdsPanelHost::Create(*overlay, root.Context().Project(),
                                                   kDevelopmentBuild || o.adsDebug, o.adsDebug)
                     : nullptr;
+        if (auto* sdk = root.Context().Project().TryResolve<sdk::mediation::MediationSdk>();
+            sdk != nullptr && adsPanel != nullptr && o.autoplay > 0) {
+            // The scripted player's touches never reach the overlay's close button: its ads close by
+            // themselves, as headless ones do, instead of staying over the run.
+            sdk->Settings().autoClose = true;
+        }
         std::unique_ptr<drill::QuestPanel> questPanel =
             overlay && o.questsDebug ? drill::QuestPanel::Create(*overlay, root.Context().Project())
                                      : nullptr;
