@@ -12,7 +12,8 @@ std::int64_t ApplicationQuestClock::NowUnixSeconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(app_->UtcNow().time_since_epoch()).count();
 }
 
-// ---- rewards -------------------------------------------------------------------------------------------------
+// ---- rewards
+// -------------------------------------------------------------------------------------------------
 
 void GoldCurrencyMapper::Apply(const RewardData& rewardData) {
     if (!profile_->TryUpdateWallet("coins", rewardData.Amount)) {
@@ -49,7 +50,8 @@ void CurrencyContentMapper::ApplyContent(const std::vector<RewardData>& rewards)
     }
 }
 
-// ---- the draw ------------------------------------------------------------------------------------------------
+// ---- the draw
+// ------------------------------------------------------------------------------------------------
 
 data::SerializableDictionary<std::int32_t, QuestData> DailyTaskDataProvider::GetTasks(
     const data::SerializableDictionary<std::int32_t, QuestData>& /*archiveQuests*/) const {
@@ -92,7 +94,8 @@ data::SerializableDictionary<std::int32_t, QuestData> DailyTaskDataProvider::Get
     return tasks;
 }
 
-// ---- saved state ---------------------------------------------------------------------------------------------
+// ---- saved state
+// ---------------------------------------------------------------------------------------------
 
 QuestData* DailyQuestsDataProvider::TryGetDailyQuest(std::int32_t questId) const {
     return Data().ActiveQuests.Find(questId);
@@ -151,10 +154,12 @@ void ClaimExtraRewardCommand::Execute(const RewardData& rewardData, const void*,
     }
 }
 
-// ---- the service -----------------------------------------------------------------------------------------------
+// ---- the service
+// -----------------------------------------------------------------------------------------------
 
-DailyQuestService::DailyQuestService(const DailyQuestsConfig& config, engine::Sink<> onTick, IDailyQuestWindow& window,
-                                     data::DataContainer& dataContainer, IQuestClock& clock, std::uint32_t seed)
+DailyQuestService::DailyQuestService(const DailyQuestsConfig& config, engine::Sink<> onTick,
+                                     IDailyQuestWindow& window, data::DataContainer& dataContainer,
+                                     IQuestClock& clock, std::uint32_t seed)
     : config_(&config),
       onTick_(onTick),
       window_(&window),
@@ -206,7 +211,8 @@ DailyQuestWindowData DailyQuestService::CollectDataFromWindow() {
     DailyQuestWindowData window;
     window.RefreshTime = data.RefreshTime;
     window.GettingExtraReward = data.GettingExtraReward;
-    if (data.ExtraRewardStep >= 0 && data.ExtraRewardStep < static_cast<std::int32_t>(config_->ExtraReward.size())) {
+    if (data.ExtraRewardStep >= 0 &&
+        data.ExtraRewardStep < static_cast<std::int32_t>(config_->ExtraReward.size())) {
         window.ExtraReward = config_->ExtraReward[static_cast<std::size_t>(data.ExtraRewardStep)];
     }
     for (const auto& [id, quest] : data.ActiveQuests) {
@@ -237,7 +243,8 @@ void DailyQuestService::ShowWindow() {
     window_->ShowWithData(CollectDataFromWindow());
 }
 
-// ---- achievements ------------------------------------------------------------------------------------------------
+// ---- achievements
+// ------------------------------------------------------------------------------------------------
 
 AchievementData* AchievementDataProvider::TryGetAchievement(std::int32_t achievementId) const {
     return dataContainer_->GetData<AchievementsData>().Achievements.Find(achievementId);
@@ -277,32 +284,41 @@ void AchievementProgressCounter::IncrementValue(const TaskData& cfg, std::int32_
     }
 }
 
+// The configurations are walked in place, so an event allocates nothing once its records exist.
 void EventsLogger::LogEventWithValue(EventType eventType, std::int32_t value) {
-    try {
-        achievements_->UpdateOnValue(achievementsConfig_->GetAchievementByType(eventType), value);
-    } catch (const std::out_of_range& error) {
-        // No achievement counts it; the daily tasks that do still move.
-        engine::log::Error(error.what());
+    const TaskData* achievement = nullptr;
+    for (const TaskData& task : achievementsConfig_->TasksData) {
+        if (task.TriggerData.EventType == eventType) {
+            achievement = &task;
+            break;
+        }
     }
-    std::vector<const TaskData*> tasks;
-    if (dailyConfig_->TryGetTasksByEventType(tasks, eventType)) {
-        for (const TaskData* task : tasks) {
-            daily_->UpdateOnValue(*task, value);
+    if (achievement != nullptr) {
+        achievements_->UpdateOnValue(*achievement, value);
+    } else {
+        // No achievement counts it; the daily tasks that do still move.
+        engine::log::Error("Not found achievement data from trigger : " + EventTypeName(eventType));
+    }
+    for (const CategoryData& category : dailyConfig_->Categories) {
+        for (const CategoryItemData& item : category.Items) {
+            if (item.TaskData.TriggerData.EventType == eventType) {
+                daily_->UpdateOnValue(item.TaskData, value);
+            }
         }
     }
 }
 
 void EventsLogger::LogEventWithParameter(EventType eventType, std::int32_t parameter) {
-    for (const TaskData* achievement : achievementsConfig_->GetAchievementsByType(eventType)) {
-        if (achievement->TriggerData.Accepts(parameter)) {
-            achievements_->UpdateValue(*achievement);
+    for (const TaskData& achievement : achievementsConfig_->TasksData) {
+        if (achievement.TriggerData.EventType == eventType && achievement.TriggerData.Accepts(parameter)) {
+            achievements_->UpdateValue(achievement);
         }
     }
-    std::vector<const TaskData*> tasks;
-    if (dailyConfig_->TryGetTasksByEventType(tasks, eventType)) {
-        for (const TaskData* task : tasks) {
-            if (task->TriggerData.Accepts(parameter)) {
-                daily_->UpdateValue(*task);
+    for (const CategoryData& category : dailyConfig_->Categories) {
+        for (const CategoryItemData& item : category.Items) {
+            const TaskData& task = item.TaskData;
+            if (task.TriggerData.EventType == eventType && task.TriggerData.Accepts(parameter)) {
+                daily_->UpdateValue(task);
             }
         }
     }
