@@ -173,6 +173,34 @@ void FitColumn(RectTransform& content, std::size_t count) {
     content.SetSizeDelta({size.x, static_cast<float>(count) * (kItemHeight + kItemGap)});
 }
 
+// The pooling loop of both windows: one pooled item per entry, down the column of `content`, each drawn by
+// `draw(item, entry, index)`; the column fits them and starts at its top. The caller has despawned the
+// items it showed before.
+template <class T, class Entries, class DrawItem>
+void FillColumn(ItemPool<T>& pool, RectTransform& content, const Entries& entries, DrawItem&& draw) {
+    int index = 0;
+    for (const auto& entry : entries) {
+        T& item = pool.Spawn(content);
+        PlaceInColumn(static_cast<RectTransform&>(item.transform()), index);
+        draw(item, entry, index);
+        ++index;
+    }
+    FitColumn(content, entries.size());
+    content.SetAnchoredPosition({0, 0});
+}
+
+// The items a window shows now, in order (those destroyed with their scene left out).
+template <class T>
+std::vector<T*> LiveItems(const ItemPool<T>& pool) {
+    std::vector<T*> items;
+    for (const auto& ref : pool.Active()) {
+        if (T* item = ref.Get()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
 // The toolkit has no mask: an item not wholly inside the viewport is hidden, so a scrolled list never draws
 // over the window's title or outside its panel.
 template <class T>
@@ -517,14 +545,8 @@ void DailyQuestWindow::Draw(const DailyQuestWindowData& data) {
         engine::log::Error("Daily quest window: no scroll content for the tasks");
         return;
     }
-    int index = 0;
-    for (const QuestItemData& itemData : data.QuestItems) {
-        DailyQuestItem& item = pool_.Spawn(*content);
-        PlaceInColumn(static_cast<RectTransform&>(item.transform()), index++);
-        item.Draw(itemData);
-    }
-    FitColumn(*content, data.QuestItems.size());
-    content->SetAnchoredPosition({0, 0});
+    FillColumn(pool_, *content, data.QuestItems,
+               [](DailyQuestItem& item, const QuestItemData& itemData, int) { item.Draw(itemData); });
     DrawTimer();
 }
 
@@ -554,13 +576,7 @@ void DailyQuestWindow::Close() {
 }
 
 std::vector<DailyQuestItem*> DailyQuestWindow::Items() const {
-    std::vector<DailyQuestItem*> items;
-    for (const auto& ref : pool_.Active()) {
-        if (DailyQuestItem* item = ref.Get()) {
-            items.push_back(item);
-        }
-    }
-    return items;
+    return LiveItems(pool_);
 }
 
 void DailyQuestWindow::DrawTimer() {
@@ -678,20 +694,15 @@ void AchievementsWindow::ShowWithData(const std::vector<TaskData>& tasks) {
     }
     pool_.DespawnAll();
     _readyToGetRewardItems.clear();
-    int index = 0;
-    for (const TaskData& task : tasks) {
+    FillColumn(pool_, *content, tasks, [this](AchievementItem& item, const TaskData& task, int index) {
         const AchievementData* saved = provider_->TryGetAchievement(task.Id);
         const AchievementData record = saved != nullptr ? *saved : AchievementData{};
-        AchievementItem& item = pool_.Spawn(*content);
-        PlaceInColumn(static_cast<RectTransform&>(item.transform()), index);
         item.Draw(record, task);
         const auto stage = static_cast<std::size_t>(std::max(record.Stage, std::int32_t{0}));
         if (stage < task.ConditionData.size() && record.Value >= task.ConditionData[stage].Value) {
             _readyToGetRewardItems.push_back(index);
         }
-        ++index;
-    }
-    FitColumn(*content, tasks.size());
+    });
     Show();
     scrolledTo_ = -1;
     content->SetAnchoredPosition({0, 0});
@@ -718,13 +729,7 @@ void AchievementsWindow::Close() {
 }
 
 std::vector<AchievementItem*> AchievementsWindow::Items() const {
-    std::vector<AchievementItem*> items;
-    for (const auto& ref : pool_.Active()) {
-        if (AchievementItem* item = ref.Get()) {
-            items.push_back(item);
-        }
-    }
-    return items;
+    return LiveItems(pool_);
 }
 
 // ---- builders
