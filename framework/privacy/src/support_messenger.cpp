@@ -2,6 +2,7 @@
 
 #include <engine/log.h>
 #include <engine/net/url_escape.h>
+#include <engine/tasks/scheduler.h>
 
 namespace fw::privacy {
 
@@ -61,6 +62,13 @@ engine::Task<void> SupportMessenger::InitializeAsync() {
         });
     if (!asked) {
         Finish({}, false, kNoAdvertisingId);
+        co_return;
+    }
+    co_await engine::Delay(kAdvertisingIdWaitSeconds);
+    if (!initialized_.IsCompleted()) {
+        engine::log::Info(
+            "Support mail: the platform gave no advertising identifier in time; sent without it");
+        Finish({}, false, kNoAnswer);
     }
 }
 

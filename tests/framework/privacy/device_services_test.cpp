@@ -98,6 +98,20 @@ TEST_F(DeviceServicesTest, WithoutAdvertisingIdSupportTheMailSaysSo) {
               std::string::npos);
 }
 
+TEST_F(DeviceServicesTest, APlatformThatNeverAnswersStillOpensTheMailAndALateAnswerChangesNothing) {
+    sdk::device::AdvertisingIdSettings hangs;
+    hangs.neverAnswers = true;
+    DeviceStart start(world, links, geoSettings, support, hangs);
+    Consent(start, true, true);
+    engine::Task<void> mail = start.messenger.StartMessaging();
+    ASSERT_TRUE(RunUntilDone(mail));
+    EXPECT_NE(MailBody().find("\nAdvertising ID: not available (no answer from the platform)\n"),
+              std::string::npos);
+    // The identifier the mail named stays the one the player saw, whatever the platform does later.
+    start.advertising.SetSettings({});
+    EXPECT_EQ(start.messenger.AdvertisingId(), fw::privacy::SupportMessenger::kNoAnswer);
+}
+
 TEST_F(DeviceServicesTest, NothingPersonalIsLookedUpWithoutSupportConsent) {
     DeviceStart start(world, links, geoSettings, support);
     Consent(start, true, false);

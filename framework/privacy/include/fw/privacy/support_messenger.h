@@ -44,6 +44,10 @@ class SupportMessenger : public engine::di::IInitializable {
   public:
     static constexpr const char* kNoAdvertisingId = "Platform doesn't support Advertising Identifiers";
     static constexpr const char* kNotShared = "not shared";
+    // A platform that never answers must not keep the mail from opening: after this long of the
+    // scheduler's clock the mail goes out with kNoAnswer in the identifier's place.
+    static constexpr const char* kNoAnswer = "not available (no answer from the platform)";
+    static constexpr double kAdvertisingIdWaitSeconds = 5.0;
 
     SupportMessenger(GeolocationManager& geolocation, const SupportSettings& settings,
                      sdk::device::AdvertisingIdService& advertising, engine::Application& app,
