@@ -216,15 +216,18 @@ void CampaignRun::Tick() {
 }
 
 std::string CampaignRun::HudText() const {
-    std::string text =
-        "Level " + std::to_string(progress_->LevelForView()) + " \u00b7 Stage " +
-        std::to_string(std::min(progress_->Stage() + 1, std::max(progress_->TotalStagesCount(), 1))) + "/" +
-        std::to_string(std::max(progress_->TotalStagesCount(), 1));
+    // With the game screen's stage bar showing the level and its stages, only the time is left to say.
+    const bool stageBar = showWindow_ != nullptr;
+    std::string text = stageBar ? std::string()
+                                : "Level " + std::to_string(progress_->LevelForView()) + " \u00b7 Stage " +
+                                      std::to_string(std::min(progress_->Stage() + 1,
+                                                              std::max(progress_->TotalStagesCount(), 1))) +
+                                      "/" + std::to_string(std::max(progress_->TotalStagesCount(), 1));
     if (const float limit = TimeLimit(); limit > 0.0f) {
         const int left = std::max(static_cast<int>(std::ceil(limit - elapsed_)), 0);
         const int seconds = left % 60;
-        text +=
-            " \u00b7 " + std::to_string(left / 60) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+        text += (stageBar ? "Time left " : " \u00b7 ") + std::to_string(left / 60) +
+                (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
     }
     return text;
 }
@@ -268,6 +271,11 @@ void CampaignRun::ShowHud() {
         hud_ = text;
     }
     text->SetText(HudText());
+    // Between runs the main screen has the screen; with nothing to say the line goes too.
+    const bool shown = showWindow_ == nullptr || (running_ && !text->GetText().empty());
+    if (engine::Transform* backing = text->transform().Parent()) {
+        backing->gameObject().SetActive(shown);
+    }
     shownLevel_ = progress_->LevelForView();
     shownStage_ = progress_->Stage();
     shownSeconds_ = static_cast<int>(TimeLimit() - elapsed_);
@@ -293,6 +301,7 @@ void CampaignRun::OnRunWon() {
 
 void CampaignRun::OnTimeUp() {
     running_ = false;
+    ShowHud();
     engine::log::Info("Campaign: time is up on level " + std::to_string(progress_->LevelForView()));
     controller_->Loose();
     states_->FailRun();

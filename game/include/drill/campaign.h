@@ -181,7 +181,8 @@ class CampaignRun final : public engine::di::IInitializable,
     void Tick() override;
     // The main screen's Play: the next run begins (ignored while one goes).
     void StartLevel() override;
-    // "Level 3 · Stage 2/3", and " · 0:42" left when the level has a time limit.
+    // "Level 3 · Stage 2/3", and " · 0:42" left when the level has a time limit; with the game screen's
+    // stage bar only "Time left 0:42" (empty without a limit), and the line shows only while a run goes.
     std::string HudText() const;
 
     fw::screens::VictoryWindowView* VictoryView() const { return victoryView_.Get(); }
