@@ -1,10 +1,13 @@
 // Frame cost of the tween manager: one Update over many running float tweens, beside its floor (the same
 // eases over the same values in a plain loop); the ratio is printed after the table (target: at most 2x,
 // and the cost per tween the same from 1,000 to 100,000 tweens); and object tweens over a real scene's
-// transforms beside the same writes in a plain loop.
+// transforms beside the same writes in a plain loop. The *VersusFloor benchmarks run a manager update and
+// its floor in turn in every iteration and print their ratio as a counter, which a loaded machine moves
+// far less than the ratio of two separate benchmarks.
 #include <bench_support/ratios.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "engine/core/transform.h"
@@ -102,6 +105,79 @@ void BM_FloorPlainObjectEaseLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FloorPlainObjectEaseLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Both in turn in every iteration, each timed on its own, so that the drift of a shared machine falls on
+// both alike; the `ratio` counter is the manager's time over the floor's. The separate pairs above show
+// each with its data hot in the cache; here each finds part of its data evicted by the other.
+using Clock = std::chrono::steady_clock;
+
+void ReportInTurn(benchmark::State& state, Clock::duration ours, Clock::duration floor) {
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(state.range(0));
+    state.counters["ns_per_tween"] = std::chrono::duration<double, std::nano>(ours).count() / n;
+    state.counters["floor_ns_per_tween"] = std::chrono::duration<double, std::nano>(floor).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(floor);
+}
+
+void BM_FloatTweensVersusFloor(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    engine::TweenManager tweens;
+    tweens.Reserve(count);
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        float* slot = &values[i];
+        tweens.Value(0.0f, 1.0f, 1e9f, [slot](float v) { *slot = v; }).SetEase(engine::Ease::InOutCubic);
+    }
+    std::vector<PlainTween> plain(count, PlainTween{0.0f, 1.0f, 0.0f, 1e9f, engine::Ease::InOutCubic});
+    std::vector<float> plainValues(count);
+    Clock::duration ours{};
+    Clock::duration floor{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        tweens.Update(0.016f);
+        benchmark::DoNotOptimize(values.data());
+        const auto t1 = Clock::now();
+        for (std::size_t i = 0; i < count; ++i) {
+            PlainTween& t = plain[i];
+            t.elapsed += 0.016f;
+            plainValues[i] = t.from + (t.to - t.from) * engine::EaseValue(t.ease, t.elapsed / t.duration);
+        }
+        benchmark::DoNotOptimize(plainValues.data());
+        floor += Clock::now() - t1;
+        ours += t1 - t0;
+    }
+    ReportInTurn(state, ours, floor);
+}
+BENCHMARK(BM_FloatTweensVersusFloor)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_ObjectTweensVersusFloor(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    ObjectWorld objects(count);
+    ObjectWorld plainObjects(count);
+    engine::TweenManager tweens;
+    tweens.Reserve(count);
+    for (engine::Transform* part : objects.parts) {
+        tweens.LocalMove(*part, {1, 2, 3}, 1e9f).SetEase(engine::Ease::InOutCubic);
+    }
+    std::vector<PlainTween> plain(count, PlainTween{0.0f, 1.0f, 0.0f, 1e9f, engine::Ease::InOutCubic});
+    const engine::Vector3 to{1, 2, 3};
+    Clock::duration ours{};
+    Clock::duration floor{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        tweens.Update(0.016f);
+        const auto t1 = Clock::now();
+        for (std::size_t i = 0; i < count; ++i) {
+            PlainTween& t = plain[i];
+            t.elapsed += 0.016f;
+            const float k = engine::EaseValue(t.ease, t.elapsed / t.duration);
+            plainObjects.parts[i]->SetLocalPosition(to * k);
+        }
+        floor += Clock::now() - t1;
+        ours += t1 - t0;
+    }
+    ReportInTurn(state, ours, floor);
+}
+BENCHMARK(BM_ObjectTweensVersusFloor)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Create a short tween and let it run out, as UI code does every few frames.
 void BM_CreateAndFinishTweens(benchmark::State& state) {

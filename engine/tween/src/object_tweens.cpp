@@ -40,7 +40,7 @@ template <typename T, typename Get, typename Set, typename V, typename After>
 TweenHandle TweenManager::ObjectTween(T& target, Get, Set, V to, float duration, After) {
     static_assert(std::is_empty_v<Get> && std::is_empty_v<Set> && std::is_empty_v<After>,
                   "object tween accessors capture nothing");
-    const auto set = [](const void* closure, const TweenValue& value) {
+    const auto set = [](const void* closure, TweenValue value) {
         const detail::TweenObjectSlot* slot = nullptr;
         std::memcpy(&slot, closure, sizeof(slot));
         // The manager checked the slot's id just before this call (every frame, and before the end value).

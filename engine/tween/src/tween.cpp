@@ -55,11 +55,12 @@ constexpr std::uint32_t kChunkBits = 8;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kNoFree = 0xffffffffu;
 
-// Update steps the tweens in blocks of this many (the arrays of a block's precomputed times stay in
-// registers and L1); kAhead records ahead are prefetched, since they are reached through the active list.
+// Update steps the tweens in blocks of this many (a block's precomputed times stay in L1). Records are
+// prefetched 2 kAhead tweens ahead, since they are reached through the active list, which hides the
+// stride from the hardware, and object slots kAhead ahead.
 constexpr std::size_t kBlock = 64;
 static_assert(kBlock % 4 == 0, "the block's lanes go four at a time");
-constexpr std::size_t kAhead = 24;
+constexpr std::size_t kAhead = 16;
 
 struct TweenChunk {
     TweenHot hot[kChunkSize];
@@ -87,7 +88,7 @@ TweenSink FunctionSink(const F& fn) {
     const F* target = &fn;
     static_assert(sizeof(target) <= TweenSink::kClosureSize);
     std::memcpy(sink.closure, &target, sizeof(target));
-    sink.call = [](const void* closure, const TweenValue& value) {
+    sink.call = [](const void* closure, TweenValue value) {
         const F* f = nullptr;
         std::memcpy(&f, closure, sizeof(f));
         (*f)(Unpack<V>(value));
@@ -146,10 +147,17 @@ struct TweenPool {
         return chunks[index >> kChunkBits]->objects[index & (kChunkSize - 1)];
     }
 
+    // An object tween's slot, from its sink's closure (in the record's own cache line).
+    static const TweenObjectSlot* ObjectSlotOf(const TweenHot& h) {
+        const TweenObjectSlot* slot = nullptr;
+        std::memcpy(&slot, h.sink.closure, sizeof(slot));
+        return slot;
+    }
+
     // False once the tween's object is gone (its slot's id, or the alive check it was given).
     bool Alive(const TweenHot& h, std::uint32_t index) {
         if ((h.flags & kHasObject) != 0) {
-            return IsObjectAlive(ObjectAt(index).id);
+            return IsObjectAlive(ObjectSlotOf(h)->id);
         }
         return (h.flags & kHasAlive) == 0 || Cold(index).alive();
     }
@@ -281,37 +289,51 @@ struct TweenPool {
     // Once anything from outside the block's own steps changed a tween (the epoch: a callback's builder
     // call, kill or nested Update), the rest of the block is stepped afresh, so the outcome is StepOne's
     // in every case. Records never move or get reused during an Update, so their addresses hold.
-    void StepBlock(std::size_t base, std::size_t n, float scaledStep, float unscaledStep) {
-        enum Plan : std::uint8_t { kStepAfresh, kWrite, kEnd };
+    void StepBlock(std::size_t base, std::size_t n, std::size_t count, float scaledStep, float unscaledStep) {
+        enum Plan : std::uint8_t { kStepAfresh = 0, kWrite = 1, kEnd = 2 };
         TweenHot* hot[kBlock];
         alignas(16) float elapsed[kBlock];
         alignas(16) float duration[kBlock];
         alignas(16) float t[kBlock];
         alignas(16) float eased[kBlock];
         Plan plan[kBlock];
-        Ease blockEase = kDefaultEase;
-        bool oneEase = true;
-        bool anyWrite = false;
         TweenHot* const* list = activeHot.data() + base;
+        const float steps[2] = {scaledStep, unscaledStep};
+        // One ease loop when every tween of the block has the same ease (those that do not write too).
+        const Ease blockEase = list[0]->ease;
+        int easeDiffers = 0;
+        // Prefetching runs ahead into the next block: the records 2 kAhead on, the object slots of those
+        // kAhead on, and this tween's object, which then arrives while the block's eases are computed.
+        const std::size_t left = count - base;
         for (std::size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n) {
-                __builtin_prefetch(list[k + kAhead], 1);
+            if (k + 2 * kAhead < left) {
+                __builtin_prefetch(list[k + 2 * kAhead], 1);
             }
             TweenHot& r = *list[k];
             hot[k] = &r;
-            const float step = (r.flags & kUnscaled) != 0 ? unscaledStep : scaledStep;
-            elapsed[k] = r.elapsed + step;
-            duration[k] = r.duration;
-            const bool started = r.state == TweenState::Active && (r.flags & kStarted) != 0;
-            plan[k] = !started ? kStepAfresh : elapsed[k] >= r.duration ? kEnd : kWrite;
-            if (plan[k] == kWrite) {
-                oneEase = oneEase && (!anyWrite || r.ease == blockEase);
-                blockEase = r.ease;
-                anyWrite = true;
+            if ((r.flags & kHasObject) != 0) {
+                // Tweens made together tend to be of a kind: the tween kAhead on likely has a slot too.
+                if (k + kAhead < left) {
+                    const TweenHot& next = *list[k + kAhead];
+                    if ((next.flags & kHasObject) != 0) {
+                        __builtin_prefetch(ObjectSlotOf(next));
+                    }
+                }
+                // Two lines: an object's fields reach past its first (a Transform's flags are at 81).
+                const char* object = static_cast<const char*>(ObjectSlotOf(r)->object);
+                __builtin_prefetch(object, 1);
+                __builtin_prefetch(object + 64, 1);
             }
+            // Branch-free: the tweens of a block differ in what they do at the end only.
+            elapsed[k] = r.elapsed + steps[(r.flags & kUnscaled) != 0];
+            duration[k] = r.duration;
+            const bool started = (r.state == TweenState::Active) & ((r.flags & kStarted) != 0);
+            plan[k] = static_cast<Plan>(started * (kWrite + (elapsed[k] >= r.duration)));
+            easeDiffers |= static_cast<int>(r.ease) ^ static_cast<int>(blockEase);
         }
-        // The divisions apart, in a loop of their own, so they go four at a time. The lanes past n and
-        // those of tweens that end here are computed and never used (0 / 0 is fine for a float).
+        // The divisions apart, in a loop of their own, so they go four at a time. The lanes past n, and
+        // those of tweens that end or are not started here, are computed and never used (a zero
+        // duration gives inf or NaN there, which the ease clamps).
         const std::size_t lanes = (n + 3) & ~std::size_t{3};
         for (std::size_t k = n; k < lanes; ++k) {
             elapsed[k] = 0.0f;
@@ -320,7 +342,7 @@ struct TweenPool {
         for (std::size_t k = 0; k < lanes; ++k) {
             t[k] = elapsed[k] / duration[k];
         }
-        if (oneEase && static_cast<int>(blockEase) < kEaseCount) {
+        if (easeDiffers == 0 && static_cast<int>(blockEase) < kEaseCount) {
             EaseBlocks()[static_cast<int>(blockEase)](t, eased, lanes);
         } else {
             for (std::size_t k = 0; k < n; ++k) {
@@ -590,7 +612,7 @@ TweenHandle TweenManager::StartInline(TweenValue from, TweenValue to, float dura
 }
 
 TweenHandle TweenManager::StartObject(TweenValue to, float duration, void* object, ObjectId id,
-                                      void (*set)(const void* closure, const TweenValue& value),
+                                      void (*set)(const void* closure, TweenValue value),
                                       detail::TweenObjectGetter get, const void* target) {
     detail::TweenPool& pool = *pool_;
     const std::uint32_t index = Begin(pool, {}, {}, to, duration, {}, target);
@@ -644,7 +666,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     const float scaledStep = deltaTime > 0.0f ? deltaTime : 0.0f;  // NaN and negatives stand still
     const float unscaledStep = unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0f;
     for (std::size_t base = 0; base < count; base += detail::kBlock) {
-        pool.StepBlock(base, std::min(detail::kBlock, count - base), scaledStep, unscaledStep);
+        pool.StepBlock(base, std::min(detail::kBlock, count - base), count, scaledStep, unscaledStep);
     }
     --pool.updating;
     if (pool.updating == 0) {

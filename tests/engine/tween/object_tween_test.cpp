@@ -87,6 +87,21 @@ TEST_F(ObjectTweenTest, DestroyedTargetStopsSilentlyAndTheObjectIsTheKillKey) {
     EXPECT_FALSE(hb.IsActive());
 }
 
+// Update works out a frame's eases for many tweens before it writes any; an object destroyed by an
+// earlier tween's callback in that frame must still never be written (ASan reports it if it is).
+TEST_F(ObjectTweenTest, AnObjectDestroyedByAnEarlierCallbackOfTheFrameIsNotWritten) {
+    Transform& a = scene->CreateGameObject("A").transform();
+    Transform& b = scene->CreateGameObject("B").transform();
+    tweens.LocalMove(a, {1, 0, 0}, 0.2f).OnComplete([&] { world.Scenes().DestroyImmediate(b.gameObject()); });
+    TweenHandle hb = tweens.LocalMove(b, {10, 0, 0}, 1.0f).OnComplete([this] { ++completions; });
+    world.Step(1);
+    EXPECT_TRUE(hb.IsActive());
+    world.Step(1);  // a ends and b goes, before b's step of the frame
+    EXPECT_FALSE(hb.IsActive());
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(Vector3::Near(a.LocalPosition(), {1, 0, 0}));
+}
+
 TEST_F(ObjectTweenTest, ScaledTweensPauseWithTimeAndUnscaledOnesRunOn) {
     Transform& scaled = scene->CreateGameObject("Scaled").transform();
     Transform& unscaled = scene->CreateGameObject("Unscaled").transform();

@@ -52,7 +52,8 @@ namespace detail {
 // A setter as the frame loop calls it: one plain function over a closure kept inline in the tween.
 struct TweenSink {
     static constexpr std::size_t kClosureSize = 8;
-    void (*call)(const void* closure, const TweenValue& value) = nullptr;
+    // The value by value: its four floats travel in two registers.
+    void (*call)(const void* closure, TweenValue value) = nullptr;
     alignas(8) unsigned char closure[kClosureSize] = {};
 };
 
@@ -105,7 +106,7 @@ template <typename V, typename F>
 TweenSink MakeInlineSink(const F& fn) {
     TweenSink sink;
     ::new (static_cast<void*>(sink.closure)) F(fn);
-    sink.call = [](const void* closure, const TweenValue& value) {
+    sink.call = [](const void* closure, TweenValue value) {
         (*std::launder(static_cast<const F*>(closure)))(Unpack<V>(value));
     };
     return sink;
@@ -274,8 +275,8 @@ class TweenManager {
     template <typename Get, typename Set>
     TweenHandle TransformTween(Transform& target, Get get, Set set, Vector3 to, float duration);
     TweenHandle StartObject(TweenValue to, float duration, void* object, ObjectId id,
-                            void (*set)(const void* closure, const TweenValue& value),
-                            detail::TweenObjectGetter get, const void* target);
+                            void (*set)(const void* closure, TweenValue value), detail::TweenObjectGetter get,
+                            const void* target);
 
     std::shared_ptr<detail::TweenPool> pool_;
     Player* player_ = nullptr;
