@@ -25,6 +25,7 @@ constexpr Color kInk{0.18f, 0.16f, 0.14f, 1.0f};
 constexpr Color kGreen{0.30f, 0.75f, 0.35f, 1.0f};
 constexpr Color kGrey{0.70f, 0.70f, 0.70f, 1.0f};
 constexpr Color kGold{0.98f, 0.78f, 0.18f, 1.0f};
+constexpr Color kKeyBlue{0.40f, 0.78f, 0.95f, 1.0f};
 constexpr float kItemHeight = 190.0f;
 constexpr float kItemGap = 16.0f;
 
@@ -171,6 +172,15 @@ void PlaceInColumn(RectTransform& item, int index) {
 void FitColumn(RectTransform& content, std::size_t count) {
     const engine::Vector2 size = content.SizeDelta();
     content.SetSizeDelta({size.x, static_cast<float>(count) * (kItemHeight + kItemGap)});
+}
+
+// A reward's icon in its currency's colour: a key reward must not read as coins.
+void TintRewardIcon(const engine::WeakRef<GameObject>& icon, const RewardData& reward) {
+    GameObject* object = icon.Get();
+    engine::ui::Image* image = object != nullptr ? object->GetComponent<engine::ui::Image>() : nullptr;
+    if (image != nullptr) {
+        image->SetColor(reward.Type == "keys" ? kKeyBlue : kGold);
+    }
 }
 
 // The pooling loop of both windows: one pooled item per entry, down the column of `content`, each drawn by
@@ -424,6 +434,7 @@ void DailyQuestItem::Draw(const QuestItemData& itemData) {
     _questItemData = itemData;
     SetText(_description, itemData.Description);
     SetText(_rewardLabel, std::to_string(itemData.Reward.Amount));
+    TintRewardIcon(_enableCoinIcon, itemData.Reward);
     const std::string label = FormatProgress(itemData.Progress, itemData.Target);
     const float fill = Ratio(itemData.Progress, itemData.Target);
     DrawBar(_maskableProgress, fill, label);
@@ -476,6 +487,7 @@ void ExtraRewardContainer::DrawContainer(const RewardData& reward, std::int32_t 
     _target = target;
     SetText(_rewardValue, std::to_string(reward.Amount));
     SetText(_rewardDisableValue, std::to_string(reward.Amount));
+    TintRewardIcon(_enableCoins, reward);
     const std::string label = FormatProgress(progress, target);
     DrawBar(_maskableProgress, Ratio(progress, target), label);
     DrawBar(_disableProgress, Ratio(progress, target), label);
@@ -642,6 +654,9 @@ void AchievementItem::Draw(const AchievementData& data, const TaskData& cfg) {
     const bool hasReward = static_cast<std::size_t>(i) < cfg.RewardData.size();
     SetText(_rewardLabel,
             hasReward ? std::to_string(cfg.RewardData[static_cast<std::size_t>(i)].Amount) : "0");
+    if (hasReward) {
+        TintRewardIcon(_coinIcon, cfg.RewardData[static_cast<std::size_t>(i)]);
+    }
     if (complete) {
         SetShown(_completeAchievementRoot, true);
         SetShownPart(_claimButton, false);

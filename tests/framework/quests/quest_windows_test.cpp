@@ -140,6 +140,31 @@ TEST_F(QuestWindowsTest, ItemsArePooledAndParkedInactiveWhenTheWindowCloses) {
     }
 }
 
+// A pooled item drawn again with another currency must change its icon too.
+TEST_F(QuestWindowsTest, RewardIconsShowTheirCurrencyAlsoOnReusedItems) {
+    auto iconColour = [](const engine::WeakRef<engine::GameObject>& icon) {
+        return icon.Get()->GetComponent<engine::ui::Image>()->GetColor();
+    };
+    service->ShowWindow();
+    const engine::Color coins = iconColour(ItemOf(2)->_enableCoinIcon);
+    dailyWindow->Close();
+
+    daily.Categories[0].Items[1].TaskData.RewardData[0].Type = "keys";
+    daily.ExtraReward[0].Type = "keys";
+    achievements.TasksData[1].RewardData[0].Type = "keys";
+    service->ShowWindow();
+    const engine::Color keys = iconColour(ItemOf(2)->_enableCoinIcon);
+    EXPECT_NE(keys, coins);
+    EXPECT_EQ(iconColour(ItemOf(1)->_enableCoinIcon), coins);
+    EXPECT_EQ(iconColour(dailyWindow->_extraRewardContainer.Get()->_enableCoins), keys);
+    dailyWindow->Close();
+    achievementsWindow->ShowWithData(achievements.TasksData);
+    const std::vector<AchievementItem*> items = achievementsWindow->Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(iconColour(items[0]->_coinIcon), coins);
+    EXPECT_EQ(iconColour(items[1]->_coinIcon), keys);
+}
+
 TEST_F(QuestWindowsTest, TheAchievementsWindowScrollsToTheFirstClaimableOrTheTop) {
     AchievementsService achievementService(achievements, *achievementsWindow);
     achievementService.ShowWindow();
