@@ -102,14 +102,20 @@ void RateUsPopupController::ShowWindow() {
 }
 
 void RateUsPopupController::OnRate(int rate) {
+    engine::log::Info("Rate-us: " + std::to_string(rate) + " stars");
     if (rate >= MinRateValue) {
         onRateApp_.Raise();
         app_->OpenURL(model_->RateUrl());
     }
-    OnLater();
+    Close();
 }
 
 void RateUsPopupController::OnLater() {
+    engine::log::Info("Rate-us: later");
+    Close();
+}
+
+void RateUsPopupController::Close() {
     if (RateUsPopupView* view = view_.Get()) {
         view->Hide();
     }

@@ -3,6 +3,7 @@
 #include <engine/core/player.h>
 #include <engine/core/scene.h>
 #include <engine/json/config_assets.h>
+#include <engine/log.h>
 #include <engine/ui/canvas.h>
 #include <engine/ui/ui_system.h>
 
@@ -16,7 +17,11 @@ bool RateUsPrompt::AskIfDue() {
         return false;
     }
     askedAtLevel_ = level;
-    return popup_->ShowRateWindow();
+    if (!popup_->ShowRateWindow()) {
+        return false;
+    }
+    engine::log::Info("Rate-us: asking at level " + std::to_string(level));
+    return true;
 }
 
 namespace {

@@ -209,6 +209,7 @@ class RateUsPopupController final : public engine::di::IInitializable, public en
   private:
     void OnRate(int rate);
     void OnLater();
+    void Close();
 
     RateUsPopupModel* model_;
     engine::WeakRef<RateUsPopupView> view_;
