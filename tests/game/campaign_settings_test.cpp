@@ -1,14 +1,17 @@
-// The settings window in the campaign as drillrun composes it with the UI layer: the main screen's settings
-// button opens it, a click on the sound switch mutes the game's effects at once, close goes back to the
-// main screen, and the next start applies the saved switch to the services before anything plays.
+// The settings window and the rate-us popup in the campaign as drillrun composes it with the UI layer: the
+// main screen's settings button opens the window, a click on the sound switch mutes the game's effects at
+// once, close goes back to the main screen, and the next start applies the saved switch before anything
+// plays; after the third won level the main screen asks for a rating, and five stars rate and open the store.
 #include "game_world.h"
 
 #include <drill/campaign.h>
 #include <drill/run_audio.h>
 
+#include <drill/autoplayer.h>
+
 #include <fw/app/app_root.h>
+#include <fw/rateus/rate_us.h>
 #include <fw/screens/main_screen.h>
-#include <fw/screens/screens_module.h>
 #include <fw/screens/settings_window.h>
 #include <fw/settings/settings_data.h>
 
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,15 +37,12 @@ platform::headless::TestWorldOptions InFolder(const std::filesystem::path& folde
 }
 
 struct UiCampaign {
-    explicit UiCampaign(const std::filesystem::path& folder) : world(InFolder(folder)) {
+    explicit UiCampaign(const std::filesystem::path& folder,
+                        std::filesystem::path assets = DefaultAssetsDir())
+        : world(InFolder(folder)) {
         world.Backend().SetOnline(false);
         fw::app::AppRootOptions options =
-            MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(DefaultAssetsDir()), {3});
-        for (engine::di::Module& module : options.modules) {
-            if (module.name == "screens") {
-                module = fw::screens::MakeModule("Game", false, true);
-            }
-        }
+            MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(assets), {3});
         root = std::make_unique<fw::app::AppRoot>(world.Player(), std::move(options));
         start = root->Start();
     }
@@ -85,9 +86,7 @@ TEST_F(CampaignSettingsTest, TheSoundSwitchMutesTheRunAtOnceAndHoldsAtTheNextSta
             [&] { return (main = c.Shown<fw::screens::MainScreenWindowView>()) != nullptr; }, 600));
         engine::Scene* game = c.world.Scenes().GetSceneByName("Game");
         auto& model = c.root->Context().ForScene(*game)->Resolve<fw::screens::MainScreenWindowModel>();
-        if (!model.SettingsWindow()) {
-            model.SetSettingsWindow(fw::ui::WindowType::Of<fw::screens::SettingsMenuController>());
-        }
+        ASSERT_TRUE(model.SettingsWindow()) << "the campaign's settings button opens the settings window";
         c.world.Step(30);  // the main screen's show animation
         c.Click(*main->settingsButton.Get());
         fw::screens::SettingsWindowView* settings = nullptr;
@@ -119,6 +118,41 @@ TEST_F(CampaignSettingsTest, TheSoundSwitchMutesTheRunAtOnceAndHoldsAtTheNextSta
     c.world.Step(1);
     EXPECT_FALSE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Effects));
     EXPECT_TRUE(c.world.Backend().Audio().BusEnabled(engine::AudioBus::Music));
+}
+
+TEST_F(CampaignSettingsTest, AfterTheThirdWonLevelTheMainScreenAsksForARating) {
+    // The shipped assets with short levels, so three wins take little play.
+    const std::filesystem::path assets = folder / "assets";
+    std::filesystem::create_directories(assets);
+    std::filesystem::copy(DefaultAssetsDir(), assets, std::filesystem::copy_options::recursive);
+    std::ofstream(assets / "campaign" / "CampaignLevels.json") << R"({
+  "loadDebugLevel": false, "levelGenerationType": 1,
+  "levels": [
+    { "levelId": "short", "distance": 30.0, "stages": 1, "rewardData": { "ItemId": "coins", "Count": 5 } }
+  ]
+})";
+    UiCampaign c(folder / "data", assets);
+    ASSERT_EQ(c.start, std::nullopt);
+    auto player = std::make_unique<Autoplayer>(c.world.Player(), 1000, 3);
+    player->Attach();
+    fw::rateus::RateUsPopupView* popup = nullptr;
+    ASSERT_TRUE(c.world.StepUntil([&] { return (popup = c.Shown<fw::rateus::RateUsPopupView>()) != nullptr; },
+                                  20000));
+    player.reset();  // the test answers this one
+    c.world.Player().ScriptedInput().Clear();
+    auto& progress = c.Project().Resolve<fw::levels::ILevelProgressSaveable>();
+    EXPECT_EQ(progress.Level(), 3) << "three levels won";
+    EXPECT_NE(c.Shown<fw::screens::MainScreenWindowView>(), nullptr) << "over the main screen";
+    EXPECT_TRUE(c.world.Log().Contains("Rate-us: asking at level 3"));
+
+    c.world.Step(2);
+    c.Click(*popup->starsButton[4].Get());
+    c.Click(*popup->rateButton.Get());
+    EXPECT_EQ(c.Shown<fw::rateus::RateUsPopupView>(), nullptr);
+    auto& model = c.Project().Resolve<fw::rateus::RateUsModel>();
+    EXPECT_TRUE(model.WasRated());
+    ASSERT_FALSE(c.world.Backend().OpenedUrls().empty());
+    EXPECT_EQ(c.world.Backend().OpenedUrls().back(), c.Project().Resolve<fw::rateus::RateUsConfig>().RateUrl);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Renders the game scene off-screen at the window's size, as a player sees it, and checks the pictures:
 // the surface and sky at the start, the run UI where its layout puts it, the lever tilting with the
 // speed, the depth bar filling, the rig in view inside the bore, and the win window's card, button and
-// moving confetti; and the HUD's coin counter as the campaign builds it, with the art kit's icon.
+// moving confetti; the HUD's coin counter as the campaign builds it, with the art kit's icon; and the
+// campaign's settings window and rate-us popup over its main screen.
 // Skips only when no GL context can be made.
 #include "game_world.h"
 
 #include <drill/art/art_kit.h>
 #include <drill/art/palette.h>
+#include <drill/autoplayer.h>
+#include <drill/campaign.h>
 #include <drill/drill_model.h>
 #include <drill/run_windows.h>
 
@@ -15,6 +18,9 @@
 #include <fw/hud/hud.h>
 #include <fw/levels/levels_module.h>
 #include <fw/profile/profile_module.h>
+#include <fw/rateus/rate_us.h>
+#include <fw/screens/main_screen.h>
+#include <fw/screens/settings_window.h>
 #include <fw/settings/settings_module.h>
 
 #include <engine/json/config_assets.h>
@@ -26,7 +32,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -271,6 +279,102 @@ TEST(HudPicture, TheCoinCounterShowsTheCoinIconAndTheBalance) {
     const float white = picture.Share(count, [](Pixel p) { return p.r > 220 && p.g > 220 && p.b > 220; });
     EXPECT_GT(white, 0.03f) << "the count is drawn";
     EXPECT_LT(white, 0.5f) << "on the dark pill";
+}
+
+// The campaign with one short level, offline: the settings window over the main screen at the start, then
+// the rate-us popup over it after the third won level.
+TEST(CampaignPicture, SettingsAndTheRatingPromptOverTheMainScreen) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("drill_campaign_picture_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "assets");
+    std::filesystem::copy(DefaultAssetsDir(), folder / "assets", std::filesystem::copy_options::recursive);
+    std::ofstream(folder / "assets" / "campaign" / "CampaignLevels.json") << R"({
+  "loadDebugLevel": false, "levelGenerationType": 1,
+  "levels": [
+    { "levelId": "short", "distance": 30.0, "stages": 1, "rewardData": { "ItemId": "coins", "Count": 5 } }
+  ]
+})";
+    platform::headless::TestWorldOptions options = Portrait();
+    options.dataDir = folder / "data";
+    auto world = std::make_unique<platform::headless::TestWorld>(options);
+    world->Backend().SetOnline(false);
+    auto root = std::make_unique<fw::app::AppRoot>(
+        world->Player(),
+        MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(folder / "assets"), {3}));
+    ASSERT_EQ(root->Start(), std::nullopt);
+    auto shown = [&]<class T>(T*) -> T* {
+        engine::Scene* game = world->Scenes().GetSceneByName("Game");
+        T* view = game != nullptr ? game->FindFirstObjectOfType<T>(true) : nullptr;
+        return view != nullptr && view->gameObject().ActiveInHierarchy() ? view : nullptr;
+    };
+    auto render = [&](Picture& picture, const std::string& name, std::string& error) {
+        if (!platform::desktop::RenderFrame(
+                world->Scenes(), kWidth, kHeight, picture.image, error, [](const std::string& sprite) {
+                    return platform::desktop::Sprite{art::ArtKit::Shared().FindTexture(sprite)};
+                })) {
+            return false;
+        }
+        std::string written;
+        platform::desktop::WritePng((std::filesystem::current_path() / ("game_" + name + ".png")).string(),
+                                    picture.image, written);
+        return true;
+    };
+    auto click = [&](const engine::Component& c) {
+        const engine::Rect r = ScreenRect(c);
+        world->Click({r.x + r.width / 2, r.y + r.height / 2});
+    };
+    const auto cream = [](Pixel p) {
+        return std::abs(p.r - 250) < 14 && std::abs(p.g - 244) < 14 && std::abs(p.b - 228) < 14;
+    };
+
+    fw::screens::MainScreenWindowView* main = nullptr;
+    ASSERT_TRUE(world->StepUntil([&] { return (main = shown(main)) != nullptr; }, 600));
+    world->Step(40);  // its show animation
+    click(*main->settingsButton.Get());
+    fw::screens::SettingsWindowView* settings = nullptr;
+    ASSERT_TRUE(world->StepUntil([&] { return (settings = shown(settings)) != nullptr; }, 120));
+    world->Step(2);
+    Picture withSettings;
+    std::string error;
+    if (!render(withSettings, "campaign_settings", error)) {
+        GTEST_SKIP() << "no GL context: " << error;
+    }
+    const engine::Rect card = ScreenRect(*settings->transform().Find("Card"));
+    EXPECT_GT(withSettings.Share(Part(card, 0.05f, 0.3f, 0.95f, 0.7f), cream), 0.3f)
+        << "the settings card on top";
+    EXPECT_GT(withSettings.Share(Part(ScreenRect(*settings->soundToggle.Get()), 0.1f, 0.2f, 0.9f, 0.8f),
+                                 [](Pixel p) { return p.g > 150 && p.r < 120 && p.b < 130; }),
+              0.2f)
+        << "the sound switch, on";
+    const engine::Rect track = ScreenRect(*settings->soundToggle.Get());
+    const engine::Rect knob = ScreenRect(*settings->soundToggle.Get()->checkMark.Get());
+    EXPECT_GT(knob.x + knob.width / 2, track.x + track.width * 0.65f) << "its knob already at the on end";
+    click(*settings->closeButton.Get());
+    ASSERT_TRUE(world->StepUntil([&] { return shown(settings) == nullptr; }, 60));
+
+    auto player = std::make_unique<Autoplayer>(world->Player(), 1000, 3);
+    player->Attach();
+    fw::rateus::RateUsPopupView* popup = nullptr;
+    ASSERT_TRUE(world->StepUntil([&] { return (popup = shown(popup)) != nullptr; }, 20000));
+    player.reset();
+    world->Player().ScriptedInput().Clear();
+    world->Step(1);
+    Picture withPopup;
+    ASSERT_TRUE(render(withPopup, "campaign_rateus", error)) << error;
+    const engine::Rect popupCard = ScreenRect(*popup->transform().Find("Card"));
+    EXPECT_GT(withPopup.Share(Part(popupCard, 0.05f, 0.85f, 0.95f, 0.97f), cream), 0.3f)
+        << "the popup's card";
+    for (const auto& star : popup->starsButton) {
+        EXPECT_GT(withPopup.Share(Part(ScreenRect(*star.Get()), 0.2f, 0.2f, 0.8f, 0.8f),
+                                  [](Pixel p) { return p.r > 190 && p.g > 180 && p.b > 160; }),
+                  0.5f)
+            << "an empty star";
+    }
+    EXPECT_NE(shown(main), nullptr) << "the main screen under it";
+    root.reset();
+    world.reset();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ void SwitchToggle::OnEnable() {
 }
 
 void SwitchToggle::Start() {
+    // The first showing puts the knob where it belongs; only later changes slide it there.
+    snapNext_ = true;
     SetIsOn(isOn);
 }
 
@@ -77,7 +79,8 @@ void SwitchToggle::SetValue(bool value) {
             track->SetSprite(value ? enabledSprite : disabledSprite);
         }
     };
-    if (tweens_ == nullptr) {
+    if (tweens_ == nullptr || snapNext_) {
+        snapNext_ = false;
         knob->GetRectTransform()->SetAnchoredPosition(to);
         showTrack();
         return;

@@ -101,6 +101,8 @@ TEST_F(WidgetsTest, SwitchKnobSlidesToItsEndAndTheTrackChangesOnArrival) {
     });
     world.LoadScene("S");
     world.Step();  // Start: shows the initial (off) state
+    EXPECT_NEAR(toggle->checkMark.Get()->GetRectTransform()->AnchoredPosition().x, -24.0f, 1e-3f)
+        << "the first showing puts the knob at its end at once, without sliding";
     Animate(0.3f);
     EXPECT_FLOAT_EQ(toggle->TargetPosition(), 24.0f);  // (100 - 40) / 2.5
     EXPECT_EQ(toggle->background.Get()->Sprite(), "switch_off");

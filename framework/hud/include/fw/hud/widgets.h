@@ -51,7 +51,8 @@ class SimpleToggle final : public UIToggle {
 };
 
 // A knob that slides between two ends of its track over 0.2 s (cubic ease-in); the track's sprite
-// changes when the knob arrives. The ends are measured each time the toggle is enabled.
+// changes when the knob arrives. The ends are measured each time the toggle is enabled; the first showing
+// (Start) puts the knob at its end at once, so a window opening never shows its switches sliding.
 class SwitchToggle final : public UIToggle, public engine::di::Injectable<SwitchToggle> {
   public:
     static constexpr float kMoveSeconds = 0.2f;
@@ -80,6 +81,7 @@ class SwitchToggle final : public UIToggle, public engine::di::Injectable<Switch
     engine::Vector2 enabledPosition_{};
     engine::Vector2 disabledPosition_{};
     engine::TweenHandle changeStateTween_;
+    bool snapNext_ = false;
 };
 
 // Resizes Filler to a fraction of Original's width and writes the percentage. The fill is clamped to
