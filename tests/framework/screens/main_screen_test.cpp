@@ -51,6 +51,30 @@ class FakeLevelControl final : public fw::levels::ITestLevelControl {
     int losses = 0;
 };
 
+class FakeRestart final : public fw::levels::IGameRestartable {
+  public:
+    engine::Task<void> RestartLevel() override {
+        ++restarts;
+        progress->SetStage(0);
+        return engine::CompletedTask();
+    }
+    int restarts = 0;
+    fw::levels::ILevelProgressSaveable* progress = nullptr;
+};
+
+class FakeEndWindows final : public IGameScreenEndWindows {
+  public:
+    engine::Task<void> ShowVictoryWindow() override {
+        shown.push_back("victory");
+        return engine::CompletedTask();
+    }
+    engine::Task<void> ShowRestartWindow() override {
+        shown.push_back("restart");
+        return engine::CompletedTask();
+    }
+    std::vector<std::string> shown;
+};
+
 // Interstitials that answer at once (shown or not), or never until the test says so.
 class FakeAds final : public fw::ads::IAdsDisplayService {
   public:
@@ -126,6 +150,8 @@ struct UiLayer : ::testing::Test {
     std::shared_ptr<fw::levels::GameObservable> events = std::make_shared<fw::levels::GameObservable>();
     FakeStarter starter;
     FakeLevelControl levelControl;
+    FakeRestart restart;
+    FakeEndWindows endWindows;
     FakeAds ads;
     bool bindAds = true;
     fw::remote::GameAdsRemoteConfig remote;
@@ -145,6 +171,9 @@ void Fakes::InstallBindings(Container& c) {
         std::static_pointer_cast<fw::levels::IGameEvents>(test_->events));
     c.Bind<fw::levels::IGameStartable>().FromInstance(test_->starter);
     c.Bind<fw::levels::ITestLevelControl>().FromInstance(test_->levelControl);
+    test_->restart.progress = test_->progress.get();
+    c.Bind<fw::levels::IGameRestartable>().FromInstance(test_->restart);
+    c.Bind<IGameScreenEndWindows>().FromInstance(test_->endWindows);
     if (test_->bindAds) {
         c.Bind<fw::ads::IAdsDisplayService>().FromInstance(test_->ads);
     }
@@ -277,6 +306,32 @@ TEST_F(UiLayer, TheGameScreenFollowsTheStages) {
     view.looseButton.Get()->Press();
     EXPECT_EQ(levelControl.victories, 1);
     EXPECT_EQ(levelControl.losses, 1);
+}
+
+TEST_F(UiLayer, TheGameScreenLeavesForTheEndWindowsAndRestartDrawsTheSameDataTwice) {
+    Load();
+    Press(MainView().playButton);
+    world.Step(1);
+    GameScreenWindowView& view = *Game()->WindowView();
+    progress->SetStage(2);
+    const int draws = view.Draws();
+    Press(view.restartButton);
+    world.Step(10);
+    EXPECT_EQ(restart.restarts, 1);
+    EXPECT_EQ(view.Draws(), draws + 2) << "once in the flow, once in the show";
+    EXPECT_EQ(windows->TopWindow(), Game());
+    EXPECT_EQ(view.stageBar.Get()->SpawnedStages()[0].Get()->TargetSize(),
+              view.stageBar.Get()->SpawnedStages()[0].Get()->currentSize)
+        << "both draws read the restarted level's stage";
+
+    events->FireFailed();
+    world.Step(1);
+    EXPECT_EQ(windows->OpenedCount(), 0u);
+    engine::Forget(fw::ui::ShowWindowCommand(*windows).Execute<GameScreenWindowController>());
+    world.Step(1);
+    events->FireCompleted();
+    world.Step(1);
+    EXPECT_EQ(endWindows.shown, (std::vector<std::string>{"restart", "victory"}));
 }
 
 TEST_F(UiLayer, ALevelWithoutStagesBarShowsNone) {

@@ -59,8 +59,9 @@ struct MainScreenButton {
 class MainScreenWindowModel {
   public:
     bool IsSettingsPanelOpen = false;
-    // How long Play waits for the interstitial to end before it starts the level anyway.
-    double interstitialWaitSeconds = 8.0;
+    // How long Play waits for the interstitial to end before it starts the level anyway: long enough for
+    // an ad and its close button, short of a screen that never takes input again.
+    double interstitialWaitSeconds = 30.0;
 
     // The window the settings button opens modally (a stacked-window controller class).
     void SetSettingsWindow(const fw::ui::WindowType& window) { settingsWindow_ = window; }
