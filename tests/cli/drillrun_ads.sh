@@ -49,6 +49,9 @@ coins=$(sed -n 's/.*"coins": \([0-9.]*\).*/\1/p' "$dir/r/Saves/UserInventory.sav
 shown=$(grep -c '"adunit_format"' "$dir/r.out" || true)
 watched=$(tr -d ' \n' < "$dir/r/Saves/AchievementsData.sav" | sed -n 's/.*"105":{[^}]*"Value":\([0-9]*\),.*/\1/p')
 (( shown > 0 )) && [[ "${watched:-0}" -eq "$shown" ]] || fail "ads watched ${watched:-none} of $shown shown"
+# Level 4 went on where its time ran out: each metre of the four levels is counted once.
+metres=$(tr -d ' \n' < "$dir/r/Saves/AchievementsData.sav" | sed -n 's/.*"103":{[^}]*"Value":\([0-9]*\),.*/\1/p')
+[[ "${metres:-0}" -eq $((120 + 180 + 240 + 300)) ]] || fail "metres drilled ${metres:-none}, not 840 over four levels"
 [[ $(grep -c '^level ' "$dir/a.out") -eq 3 ]] || fail "the ads changed the levels played"
 grep -q '"ad_inter_enabled": true' "$dir/a/RemoteConfig.json" 2>/dev/null ||
     grep -q '"ad_inter_enabled":true' "$dir/a/RemoteConfig.json" || fail "the activated values were not kept"
