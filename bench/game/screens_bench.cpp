@@ -6,13 +6,19 @@
 //                                scene behind it keeps animating), heap allocations counted;
 //   BM_RestartWindowFrame        the same with the restart window open over the failed run;
 //   BM_VictoryPressToNextScreen  from a press on the victory window's button (a click through the
-//                                scripted input, as a player's) to the next screen taking a press at its
-//                                first control: frames and time, allocations on the way;
-//   BM_RestartPressToNextScreen  the same from the restart button;
-//   BM_MainScreenFrame           a steady frame on the main screen (the screens module's UI layer);
+//                                scripted input, as a player's) to the main screen taking a press at
+//                                Play (or the rating prompt over it, when its rules open it): frames and
+//                                time, allocations on the way;
+//   BM_RestartPressToNextScreen  from the restart button to the game screen over the run again, its
+//                                controls taking a press;
+//   BM_MainScreenFrame           a steady frame on the main screen;
 //   BM_SettingsWindowFrame       a steady frame with the settings window open over it;
 //   BM_SettingsOpenAndClose      the settings button to the window taking a press at its close button,
-//                                and the close button back to the main screen taking one at Play.
+//                                and the close button back to the main screen taking one at Play;
+//   BM_GameScreenLevelFrames     the frames of a level with the game screen over the run, from Play to
+//                                the victory window (the stage bar's fills animating);
+//   BM_GameScreenFrame           a steady frame of the game screen over a run under way;
+//   BM_PlayPressToGameScreen     Play to the game screen over a run whose controls take a press.
 // "allocs/frame" must be 0 for the steady frames; "alloc_frames" counts the frames that allocated at all
 // (measured 2026-12-25: one every 300 frames, 10 allocations each, all from the ads library's connectivity
 // probe, which sends a request every 5 s whatever the screen; the windows themselves allocate nothing).
@@ -22,6 +28,7 @@
 #include <drill/run_windows.h>
 
 #include <fw/app/app_root.h>
+#include <fw/rateus/rate_us.h>
 #include <fw/screens/end_windows.h>
 #include <fw/screens/main_screen.h>
 #include <fw/screens/screens_module.h>
@@ -88,21 +95,13 @@ constexpr const char* kFailLevels =
         "rewardData": {"ItemId": "coins", "Count": 5}})";
 
 struct Campaign {
-    explicit Campaign(bool failing = false, bool uiLayer = false) {
+    explicit Campaign(bool failing = false) {
         world.Backend().SetOnline(false);
         const fs::path assets =
             failing ? CampaignAssets("fail", kFailLevels) : CampaignAssets("win", kWinLevels);
-        fw::app::AppRootOptions options =
-            drill::MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(assets), {3});
-        if (uiLayer) {
-            // The screens module with its UI layer (main screen, game screen, settings as stacked windows).
-            for (engine::di::Module& module : options.modules) {
-                if (module.name == "screens") {
-                    module = fw::screens::MakeModule("Game", false, true);
-                }
-            }
-        }
-        root = std::make_unique<fw::app::AppRoot>(world.Player(), std::move(options));
+        root = std::make_unique<fw::app::AppRoot>(
+            world.Player(),
+            drill::MakeCampaignComposition(std::make_shared<engine::json::ConfigAssets>(assets), {3}));
         start = root->Start();
         world.Log().Clear();
     }
@@ -120,6 +119,9 @@ struct Campaign {
     }
     // The scripted player plays until `done`, then lets go before it presses anything more.
     bool PlayUntil(const std::function<bool()>& done, int maxFrames = 20000) {
+        if (done()) {
+            return true;
+        }
         auto player = std::make_unique<drill::Autoplayer>(world.Player(), 1000, 3);
         player->Attach();
         for (int i = 0; i < maxFrames; ++i) {
@@ -149,10 +151,12 @@ struct Campaign {
         const engine::Rect r = engine::ui::AsRect(c.transform())->ScreenRect();
         return {r.x + r.width / 2, r.y + r.height / 2};
     }
-    // The next screen after an end window: the run window, its speed control taking a press.
-    bool NextScreenInteractive() {
+    // The game screen over a run whose speed control takes a press (the game screen itself has no
+    // buttons in the campaign).
+    bool GameScreenInteractive() {
         drill::LevelInfoWindow* run = Shown<drill::LevelInfoWindow>();
-        return run != nullptr && TakesPress(run->SpeedSlider());
+        return Shown<fw::screens::GameScreenWindowView>() != nullptr && run != nullptr &&
+               TakesPress(run->SpeedSlider());
     }
 
     engine::di::Container* Scene() {
@@ -288,7 +292,8 @@ BENCHMARK(BM_RestartWindowFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond
 // a press (timed). "frames" is the mean count of frames from the press to that frame, the press's own
 // frame included.
 template <class View>
-void MeasurePressToNextScreen(benchmark::State& state, bool failing, engine::ui::Button* (*button)(View&)) {
+void MeasurePressToNextScreen(benchmark::State& state, bool failing, engine::ui::Button* (*button)(View&),
+                              bool (*next)(Campaign&)) {
     Campaign c(failing);
     if (c.start) {
         state.SkipWithError(c.start->c_str());
@@ -309,24 +314,14 @@ void MeasurePressToNextScreen(benchmark::State& state, bool failing, engine::ui:
             state.SkipWithError("the window's button takes no press");
             return;
         }
-        const engine::Vector2 at = Campaign::Center(*target);
-        const std::uint64_t before = test_support::AllocationCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        c.world.Player().ScriptedInput().QueueMouseButton(0, true, at);
-        c.world.Player().ScriptedInput().QueueNextFrame();
-        c.world.Player().ScriptedInput().QueueMouseButton(0, false, at);
-        int n = 0;
-        while (n < 600 && !c.NextScreenInteractive()) {
-            c.world.Player().RunFrame();
-            ++n;
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        allocations += test_support::AllocationCount() - before;
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        if (n == 600) {
+        const Campaign::Press press = c.PressUntil(*target, [&] { return next(c); });
+        if (!press.reached) {
             state.SkipWithError("the next screen never took a press");
             return;
         }
+        state.SetIterationTime(press.seconds);
+        allocations += press.allocations;
+        const int n = press.frames;
         frames += static_cast<std::uint64_t>(n);
         ++presses;
         c.world.Log().Clear();
@@ -338,10 +333,16 @@ void MeasurePressToNextScreen(benchmark::State& state, bool failing, engine::ui:
 
 void BM_VictoryPressToNextScreen(benchmark::State& state) {
     MeasurePressToNextScreen<fw::screens::VictoryWindowView>(
-        state, false, [](fw::screens::VictoryWindowView& v) -> engine::ui::Button* {
+        state, false,
+        [](fw::screens::VictoryWindowView& v) -> engine::ui::Button* {
             return v.doneButton.Get() != nullptr && v.doneButton.Get()->gameObject().ActiveSelf()
                        ? v.doneButton.Get()
                        : v.claimButton.Get();
+        },
+        [](Campaign& c) {
+            // The rating prompt may open over the main screen by its level rules: then it takes the press.
+            auto* rate = c.Shown<fw::rateus::RateUsPopupView>();
+            return rate != nullptr ? c.TakesPress(rate->laterButton.Get()) : c.MainScreen() != nullptr;
         });
 }
 BENCHMARK(BM_VictoryPressToNextScreen)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -349,14 +350,15 @@ BENCHMARK(BM_VictoryPressToNextScreen)->Iterations(4)->UseManualTime()->Unit(ben
 void BM_RestartPressToNextScreen(benchmark::State& state) {
     MeasurePressToNextScreen<fw::screens::RestartWindowView>(
         state, true,
-        [](fw::screens::RestartWindowView& v) -> engine::ui::Button* { return v.restartButton.Get(); });
+        [](fw::screens::RestartWindowView& v) -> engine::ui::Button* { return v.restartButton.Get(); },
+        [](Campaign& c) { return c.GameScreenInteractive(); });
 }
 BENCHMARK(BM_RestartPressToNextScreen)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// ---- the UI layer: main screen and settings window
+// ---- the main screen, the settings window and the game screen
 
-// The campaign with the UI layer, on its main screen (taking a press at Play), the settings button set to
-// open the settings window.
+// The campaign at its start, on the main screen (taking a press at Play), the settings button set to open
+// the settings window.
 bool ToMainScreen(benchmark::State& state, Campaign& c) {
     if (c.start) {
         state.SkipWithError(c.start->c_str());
@@ -375,7 +377,7 @@ bool ToMainScreen(benchmark::State& state, Campaign& c) {
 }
 
 void BM_MainScreenFrame(benchmark::State& state) {
-    Campaign c(false, true);
+    Campaign c;
     if (!ToMainScreen(state, c)) {
         return;
     }
@@ -387,7 +389,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
 BENCHMARK(BM_MainScreenFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_SettingsWindowFrame(benchmark::State& state) {
-    Campaign c(false, true);
+    Campaign c;
     if (!ToMainScreen(state, c)) {
         return;
     }
@@ -407,7 +409,7 @@ BENCHMARK(BM_SettingsWindowFrame)->Iterations(3000)->Unit(benchmark::kMicrosecon
 // The settings button to the settings window taking a press at its close button, and the close button
 // back to the main screen taking one at Play: one of each per iteration.
 void BM_SettingsOpenAndClose(benchmark::State& state) {
-    Campaign c(false, true);
+    Campaign c;
     if (!ToMainScreen(state, c)) {
         return;
     }
@@ -443,6 +445,115 @@ void BM_SettingsOpenAndClose(benchmark::State& state) {
         rounds ? static_cast<double>(allocations) / static_cast<double>(rounds) : 0;
 }
 BENCHMARK(BM_SettingsOpenAndClose)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Frames of the game screen over a run at full speed: from Play on the main screen to the victory window,
+// the stage bar filling as each depth stage is passed (its tweens running). "alloc_frames" counts the
+// frames that allocated at all, the run's own first frames among them.
+void BM_GameScreenLevelFrames(benchmark::State& state) {
+    Campaign c;
+    if (!ToMainScreen(state, c)) {
+        return;
+    }
+    std::vector<double> micros;
+    std::uint64_t allocatingFrames = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Campaign::Press play =
+            c.PressUntil(*c.MainScreen()->playButton.Get(), [&] { return c.GameScreenInteractive(); });
+        if (!play.reached) {
+            state.SkipWithError("Play did not lead to the game screen");
+            return;
+        }
+        // Full speed through the run's own control; no scripted player in the measured frames.
+        c.Shown<drill::LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+        state.ResumeTiming();
+        while (c.Shown<fw::screens::VictoryWindowView>() == nullptr && frames < 200000) {
+            const std::uint64_t before = test_support::AllocationCount();
+            const auto t0 = std::chrono::steady_clock::now();
+            c.world.Player().RunFrame();
+            const auto t1 = std::chrono::steady_clock::now();
+            allocatingFrames += test_support::AllocationCount() != before ? 1 : 0;
+            micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            ++frames;
+        }
+        state.PauseTiming();
+        // Back to the main screen: the victory's button, then a rating prompt's "later" if one opens.
+        c.world.Step(2);
+        if (auto* victory = c.Shown<fw::screens::VictoryWindowView>()) {
+            engine::ui::Button* done = victory->doneButton.Get();
+            c.PressUntil(
+                done != nullptr && done->gameObject().ActiveSelf() ? *done : *victory->claimButton.Get(),
+                [&] { return c.MainScreen() != nullptr || c.Shown<fw::rateus::RateUsPopupView>(); });
+        }
+        if (auto* rate = c.Shown<fw::rateus::RateUsPopupView>()) {
+            c.world.Step(30);
+            c.PressUntil(*rate->laterButton.Get(), [&] { return c.MainScreen() != nullptr; });
+        }
+        if (c.MainScreen() == nullptr) {
+            state.SkipWithError("the victory did not lead back to the main screen");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
+}
+BENCHMARK(BM_GameScreenLevelFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A steady frame of the game screen over a run under way, its distance out of reach.
+void BM_GameScreenFrame(benchmark::State& state) {
+    Campaign c;
+    if (!ToMainScreen(state, c)) {
+        return;
+    }
+    if (!c.PressUntil(*c.MainScreen()->playButton.Get(), [&] { return c.GameScreenInteractive(); }).reached) {
+        state.SkipWithError("Play did not lead to the game screen");
+        return;
+    }
+    engine::Scene* game = c.world.Scenes().GetSceneByName("Game");
+    c.root->Context().ForScene(*game)->Resolve<drill::ICoreGameplay>().GetMover()->SetDistance(1e12f);
+    c.Shown<drill::LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
+    MeasureFrames(state, c);
+    if (!c.GameScreenInteractive()) {
+        state.SkipWithError("the game screen went while measured");
+    }
+}
+BENCHMARK(BM_GameScreenFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Play on the main screen to the game screen over a run whose controls take a press (offline: the
+// main_screen interstitial is refused at once).
+void BM_PlayPressToGameScreen(benchmark::State& state) {
+    Campaign c;
+    if (!ToMainScreen(state, c)) {
+        return;
+    }
+    std::uint64_t frames = 0;
+    std::uint64_t allocations = 0;
+    std::int64_t presses = 0;
+    for (auto _ : state) {
+        if (!c.PlayUntil([&] { return c.MainScreen() != nullptr; })) {
+            state.SkipWithError("no main screen to press Play on");
+            return;
+        }
+        const Campaign::Press play =
+            c.PressUntil(*c.MainScreen()->playButton.Get(), [&] { return c.GameScreenInteractive(); });
+        if (!play.reached) {
+            state.SkipWithError("Play did not lead to the game screen");
+            return;
+        }
+        state.SetIterationTime(play.seconds);
+        frames += static_cast<std::uint64_t>(play.frames);
+        allocations += play.allocations;
+        ++presses;
+    }
+    state.counters["frames"] = presses ? static_cast<double>(frames) / static_cast<double>(presses) : 0;
+    state.counters["allocs/press"] =
+        presses ? static_cast<double>(allocations) / static_cast<double>(presses) : 0;
+}
+BENCHMARK(BM_PlayPressToGameScreen)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
