@@ -149,8 +149,7 @@ TEST_F(CampaignSettingsTest, AfterTheThirdWonLevelTheMainScreenAsksForARating) {
     c.Click(*popup->starsButton[4].Get());
     c.Click(*popup->rateButton.Get());
     EXPECT_EQ(c.Shown<fw::rateus::RateUsPopupView>(), nullptr);
-    auto& model = c.Project().Resolve<fw::rateus::RateUsModel>();
-    EXPECT_TRUE(model.WasRated());
+    EXPECT_TRUE(c.Project().Resolve<fw::data::DataContainer>().GetData<fw::rateus::RateUsData>().WasRated());
     ASSERT_FALSE(c.world.Backend().OpenedUrls().empty());
     EXPECT_EQ(c.world.Backend().OpenedUrls().back(), c.Project().Resolve<fw::rateus::RateUsConfig>().RateUrl);
 }

@@ -2,6 +2,7 @@
 
 #include <engine/core/player.h>
 #include <engine/core/scene.h>
+#include <engine/di/scene_context.h>
 #include <engine/json/config_assets.h>
 #include <engine/log.h>
 #include <engine/ui/canvas.h>
@@ -33,6 +34,32 @@ void BindAsset(engine::di::Container& c, engine::json::ConfigAssets& assets, con
 
 }  // namespace
 
+void RateSettingsInstaller::InstallBindings(engine::di::Container& c) {
+    BindAsset<RateUsConfig>(c, c.Resolve<engine::json::ConfigAssets>(), kRateUsConfigAsset);
+}
+
+void RateUsInstaller::InstallBindings(engine::di::Container& c) {
+    c.Bind<RateUsModel>().AsSingle();
+    c.Bind<RateUsPopupView>().AsSingle().From(engine::di::ComponentInHierarchy());
+    c.Bind<RateUsPopupModel>().AsSingle();
+    c.Bind<engine::di::IInitializable, engine::di::IDisposable>()
+        .To<RateUsPopupController>()
+        .AndSelf()
+        .AsSingle();
+    c.Bind<IRateUs>().To<AndroidRateUs>().AsSingle();
+    c.Bind<RateUsService>().AsSingle();
+}
+
+void ExampleRateUsInstaller::InstallBindings(engine::di::Container& c) {
+    c.Bind<IRateConditionalProvider>().To<ExampleRateConditionalProvider>().AsSingle();
+    c.Bind<ExampleRateSceneView>().AsSingle().From(engine::di::ComponentInHierarchy());
+    c.Bind<ExampleRateSceneModel>().AsSingle();
+    c.Bind<engine::di::IInitializable, engine::di::IDisposable>()
+        .To<ExampleRateSceneController>()
+        .AndSelf()
+        .AsSingle();
+}
+
 engine::di::Module MakeModule(std::string scene) {
     engine::di::Module module;
     module.name = "rateus";
@@ -44,12 +71,11 @@ engine::di::Module MakeModule(std::string scene) {
         auto& assets = c.Resolve<engine::json::ConfigAssets>();
         // Project-wide and once: a scene that loads twice must not register it again.
         c.Resolve<data::DataContainer>().RegisterSaveable<RateUsData>();
-        BindAsset<RateUsConfig>(c, assets, kRateUsConfigAsset);
+        c.Install<RateSettingsInstaller>();
         BindAsset<remote::RateUsRemoteConfig>(c, assets, remote::kRateUsRemoteAsset);
         BindAsset<ReviewStandInSettings>(c, assets, kReviewStandInAsset);
         c.Install<NativeRateUsInstaller>();
         c.Bind<IRateConditionalProvider>().To<LevelRateConditionalProvider>().AsSingle();
-        c.Bind<RateUsModel>().AsSingle();
         c.Bind<IRateUsService, engine::di::IInitializable>()
             .To<native::AndroidNativeRateUsService>()
             .AsSingle()
@@ -69,17 +95,8 @@ engine::di::Module MakeModule(std::string scene) {
         auto& canvas = canvasObject.AddComponent<engine::ui::Canvas>();
         canvas.SetSortingOrder(kPopupSortingOrder);
         canvas.SetReferenceResolution({1080, 1920}, 0.5f);
-        RateUsPopupView& view = BuildRateUsPopup(*c.GetScene(), &canvasObject.transform());
-        // Owned by its object; the container only refers to it.
-        c.Bind<RateUsPopupView>().FromInstance(
-            std::shared_ptr<RateUsPopupView>(std::shared_ptr<void>(), &view));
-        c.Bind<RateUsPopupModel>().AsSingle();
-        c.Bind<engine::di::IInitializable, engine::di::IDisposable>()
-            .To<RateUsPopupController>()
-            .AndSelf()
-            .AsSingle();
-        c.Bind<IRateUs>().To<AndroidRateUs>().AsSingle();
-        c.Bind<RateUsService>().AsSingle();
+        BuildRateUsPopup(*c.GetScene(), &canvasObject.transform());
+        c.Install<RateUsInstaller>();
         c.Bind<RateUsPrompt>().AsSingle();
     };
     return module;

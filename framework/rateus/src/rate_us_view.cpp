@@ -1,4 +1,6 @@
+#include <fw/profile/user_records.h>
 #include <fw/rateus/rate_us.h>
+#include <fw/rateus/rate_us_module.h>
 
 #include <engine/core/game_object.h>
 #include <engine/core/scene.h>
@@ -83,6 +85,44 @@ RateUsPopupView& BuildRateUsPopup(engine::Scene& scene, engine::Transform* paren
         &Button(card.transform(), "LaterButton", "LATER", {0.52f, 0.08f}, {0.9f, 0.3f}, kLater);
     view.Bind();
     root.SetActive(false);
+    return view;
+}
+
+void ExampleRateSceneView::Bind() {
+    buttons_.clear();
+    if (engine::ui::Button* show = showButton.Get()) {
+        buttons_.push_back(show->OnClick().Connect([this] { onShowRateWindow_.Raise(); }));
+    }
+    if (engine::ui::Button* raise = raiseButton.Get()) {
+        buttons_.push_back(raise->OnClick().Connect([this] { onRecalculateConditional_.Raise(); }));
+    }
+}
+
+void ExampleRateSceneModel::RecalculateConditional() {
+    data_->GetData<profile::UserData>().Level += 1;
+}
+
+void ExampleRateSceneController::Initialize() {
+    if (ExampleRateSceneView* view = view_.Get()) {
+        connections_.push_back(view->OnShowRateWindow().Connect([this] { rateUs_->ShowRateWindow(); }));
+        connections_.push_back(
+            view->OnRecalculateConditional().Connect([this] { model_->RecalculateConditional(); }));
+    }
+}
+
+ExampleRateSceneView& BuildExampleRateScene(engine::Scene& scene, engine::Transform* parent) {
+    GameObject& root = engine::ui::CreateUiObject(scene, "ExampleRateScene", parent);
+    if (engine::ui::RectTransform* rect = engine::ui::AsRect(root.transform())) {
+        rect->SetAnchors({0, 0}, {1, 1});
+        rect->SetSizeDelta({0, 0});
+        rect->SetAnchoredPosition({0, 0});
+    }
+    auto& view = root.AddComponent<ExampleRateSceneView>();
+    view.showButton =
+        &Button(root.transform(), "ShowButton", "SHOW RATE US", {0.15f, 0.2f}, {0.85f, 0.28f}, kRate);
+    view.raiseButton =
+        &Button(root.transform(), "RaiseButton", "LEVEL +1", {0.15f, 0.08f}, {0.85f, 0.16f}, kLater);
+    view.Bind();
     return view;
 }
 

@@ -10,8 +10,10 @@
 #include <fw/rateus/rate_us_module.h>
 
 #include <fw/levels/level_progress.h>
+#include <fw/profile/user_records.h>
 
 #include <engine/core/scene.h>
+#include <engine/di/scene_context.h>
 #include <engine/json/config_assets.h>
 #include <engine/json/value.h>
 #include <engine/ui/canvas.h>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,6 +323,70 @@ TEST_F(ReviewTest, ThePromptAsksOncePerScheduledLevelThroughThePopup) {
     EXPECT_TRUE(model.WasRated());
     ReachLevel(18);
     EXPECT_FALSE(prompt.AskIfDue()) << "a rated player is not asked again";
+}
+
+}  // namespace
+
+namespace {
+
+class FnInstaller final : public engine::di::Installer {
+  public:
+    explicit FnInstaller(std::function<void(engine::di::Container&)> fn) : fn_(std::move(fn)) {}
+    void InstallBindings(engine::di::Container& c) override { fn_(c); }
+
+  private:
+    std::function<void(engine::di::Container&)> fn_;
+};
+
+// The demo scene through the installers: the level button raises the profile's Level, and the show button
+// opens the popup once it has reached the shipped threshold.
+TEST(RateUsDemo, TheInstallersWireTheDemoAndItsPopup) {
+    platform::headless::TestWorld world;
+    engine::ui::EventSystem events{world.Player()};
+    player_data_test::SaveFolder folder;
+    auto assets = std::make_shared<engine::json::ConfigAssets>(DRILL_ASSETS_DIR);
+    auto project = std::make_shared<FnInstaller>([&](engine::di::Container& c) {
+        player_data_test::BindSaveSystem(c, folder);
+        c.Resolve<fw::data::DataContainer>()
+            .RegisterSaveable<fw::profile::UserData>()
+            .RegisterSaveable<RateUsData>();
+        c.Bind<engine::json::ConfigAssets>().FromInstance(assets);
+        c.BindInstance(world.App());
+        c.Install<RateSettingsInstaller>();
+    });
+    engine::di::ProjectContext context(world.Player(), engine::di::InstallerList{project});
+    world.Scenes().RegisterScene(
+        "Demo",
+        [](engine::Scene& scene) {
+            engine::GameObject& root = engine::ui::CreateUiObject(scene, "Canvas");
+            root.AddComponent<engine::ui::Canvas>().SetReferenceResolution({1080, 1920}, 0.5f);
+            BuildExampleRateScene(scene, &root.transform());
+            BuildRateUsPopup(scene, &root.transform());
+        },
+        engine::di::InstallerList{std::make_shared<RateUsInstaller>(),
+                                  std::make_shared<ExampleRateUsInstaller>()});
+    engine::Scene* scene = world.LoadScene("Demo");
+    ASSERT_NE(scene, nullptr);
+    world.Step(1);
+    auto* demo = scene->FindFirstObjectOfType<ExampleRateSceneView>(true);
+    auto* popup = scene->FindFirstObjectOfType<RateUsPopupView>(true);
+    ASSERT_NE(demo, nullptr);
+    ASSERT_NE(popup, nullptr);
+    auto click = [&](const engine::Component& c) {
+        const engine::Rect r = engine::ui::AsRect(c.transform())->ScreenRect();
+        world.Click({r.x + r.width / 2, r.y + r.height / 2});
+    };
+    const int threshold = assets->Get<RateUsConfig>(kRateUsConfigAsset).Value;
+    ASSERT_GT(threshold, 0);
+    for (int level = 0; level < threshold; ++level) {
+        click(*demo->showButton.Get());
+        EXPECT_FALSE(popup->gameObject().ActiveSelf()) << "below the threshold at " << level;
+        click(*demo->raiseButton.Get());
+    }
+    EXPECT_EQ(context.Project().Resolve<fw::data::DataContainer>().GetData<fw::profile::UserData>().Level,
+              threshold);
+    click(*demo->showButton.Get());
+    EXPECT_TRUE(popup->gameObject().ActiveSelf());
 }
 
 }  // namespace
