@@ -79,7 +79,14 @@ void MainScreenWindowController::AddButtonToView(const MainScreenButton& button)
     engine::ui::Button& made = view->AddButton(button);
     made.SetInteractable(view->Interactable());
     if (button.onClick) {
-        connections_.push_back(made.OnClick().Connect(button.onClick));
+        // A hooked button that throws says so and leaves the main screen as it was.
+        connections_.push_back(made.OnClick().Connect([name = button.name, onClick = button.onClick] {
+            try {
+                onClick();
+            } catch (const std::exception& error) {
+                engine::log::Error("Main screen: the " + name + " button failed: " + error.what());
+            }
+        }));
     }
 }
 
@@ -124,10 +131,10 @@ engine::Task<void> MainScreenWindowController::OnPlay(MainScreenWindowController
     if (MainScreenWindowView* view = self->WindowView()) {
         view->SetViewInteractable(false);
     }
-    self->model_->RaisePlayPressed();
     bool hidden = false;
     std::string failure;
     try {
+        self->model_->RaisePlayPressed();
         if (self->ads_ != nullptr) {
             engine::Task<bool> show = self->ads_->ShowInterstitialAsync(std::string(kMainScreenPlacement));
             engine::Task<void> wait =

@@ -256,6 +256,11 @@ TEST_F(UiLayer, HookedButtonsAndTheSettingsWindow) {
     ASSERT_EQ(MainView().ExtraButtons().size(), 1u) << "a button added after the build shows at once";
     MainView().ExtraButtons()[0].Get()->Press();
     EXPECT_EQ(opened, 1);
+    model.AddButton(
+        {"BrokenButton", "BROKEN", engine::Color::White(), [] { throw std::runtime_error("no shop"); }});
+    MainView().ExtraButtons()[1].Get()->Press();
+    EXPECT_TRUE(world.Log().Contains("Main screen: the BrokenButton button failed: no shop"));
+    EXPECT_TRUE(MainView().playButton.Get()->IsInteractable());
 
     // Without a settings window the button says so; with one it opens modally over the main screen.
     Press(MainView().settingsButton);
