@@ -60,7 +60,9 @@ std::filesystem::path DefaultDataDir() {
 struct Options {
     bool headless = false;
     bool debugLine = false;
-    std::int64_t antialias = 0;
+    // The edge filter: it smooths the 3D edges for about a fifth of the frame on software GL, where
+    // multisampling costs the frame again (bench/README.md).
+    std::int64_t antialias = 1;
     std::int64_t frames = -1;
     std::string dataDir;
     std::string logLevel = "info";
@@ -241,8 +243,9 @@ int main(int argc, char** argv) {
                    "saved, before the next level starts (a check that the saves survive a crash there)")
         ->check(WholeNumber(1, std::numeric_limits<int>::max(), "levels"));
     app.add_option("--antialias", o.antialias,
-                   "Anti-alias the window with this many samples per pixel (default 0: off; 4 costs about "
-                   "two to three times the frame on software GL)")
+                   "Anti-aliasing in the window: 0 off, 1 the edge filter over the 3D picture (default), 2 "
+                   "or more multisampling with that many samples per pixel (on software GL about twice "
+                   "the frame)")
         ->check(WholeNumber(0, 16, "samples"));
     app.add_flag("--debug-line", o.debugLine,
                  "Show the frame time and draw calls (F3 toggles it in the window)");

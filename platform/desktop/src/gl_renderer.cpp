@@ -1634,7 +1634,8 @@ void GlRenderer::EndFrame(bool present) {
     bool shown = false;
     if (present && d.samples > 1 && !d.directResolveFails) {
         // Resolved straight into the window; the read-back copy is made only if the frame is read.
-        while (glGetError() != GL_NO_ERROR) {
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+            // Earlier errors are not this blit's (a lost context reports forever, hence the bound).
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
