@@ -1,6 +1,6 @@
 // The campaign's screens as drillrun composes them, offline (no ad to wait for): the scene starts under the
-// main screen with no run; its buttons open the shop, the daily missions and the settings window; Play starts
-// the run with the game screen's stage bar over it, one item per stage of the level.
+// main screen with no run; its buttons open the shop, the daily missions, the settings window and the support
+// mail; Play starts the run with the game screen's stage bar over it, one item per stage of the level.
 #include "game_world.h"
 
 #include <drill/campaign.h>
@@ -64,7 +64,7 @@ struct CampaignScreensTest : ::testing::Test {
     std::optional<std::string> start;
 };
 
-TEST_F(CampaignScreensTest, TheMainScreenHoldsTheRunAndOpensTheShopMissionsAndSettings) {
+TEST_F(CampaignScreensTest, TheMainScreenHoldsTheRunAndOpensTheShopMissionsSettingsAndMail) {
     ASSERT_FALSE(start.has_value()) << *start;
     ASSERT_TRUE(world.StepUntil([&] { return Active<fw::screens::MainScreenWindowView>() != nullptr; }, 600));
     world.Step(30);
@@ -89,6 +89,11 @@ TEST_F(CampaignScreensTest, TheMainScreenHoldsTheRunAndOpensTheShopMissionsAndSe
     EXPECT_EQ(Windows().TopWindow(), settings);
     engine::Forget(fw::ui::HideModalWindowCommand(Windows()).Execute());
     world.Step(3);
+
+    // Contact opens the support mail (no consent decision here: it does not wait on one).
+    Press(Active<fw::screens::MainScreenWindowView>()->contactUsButton.Get());
+    ASSERT_TRUE(world.StepUntil([&] { return !world.Backend().OpenedUrls().empty(); }, 600));
+    EXPECT_EQ(world.Backend().OpenedUrls().back().rfind("mailto:", 0), 0u);
 
     Press(Active<fw::screens::MainScreenWindowView>()->playButton.Get());
     ASSERT_TRUE(world.StepUntil([&] { return Active<LevelInfoWindow>() != nullptr; }, 600))
