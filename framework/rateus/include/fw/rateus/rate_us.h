@@ -18,9 +18,9 @@
 // - The native review waits for the platform at most kReviewTimeoutSeconds per step; a platform that
 //   never finishes an operation ends the attempt with false instead of keeping it pending.
 //
-// Ownership: the model, the native service and the counter are project-wide; the popup view is a scene
-// component owned by its object; its controller, IRateUs and the popup service live in that scene's
-// container. Main thread only.
+// Ownership: the record, the native service and the counter are project-wide; the popup view is a scene
+// component owned by its object; RateUsModel, the popup's controller, IRateUs and the popup service live in
+// that scene's container. Main thread only.
 
 #include <fw/data/data_container.h>
 #include <fw/data/saveable_base.h>
