@@ -60,9 +60,12 @@ start "$dir/off.json"
 play "$dir/b" --autoplay 2 > "$dir/b.out" 2>&1 || fail "the campaign exited $?"
 grep -q "Inter is unavailable" "$dir/b.out" || fail "interstitials turned off remotely still showed"
 ! grep -q "Inter result" "$dir/b.out" || fail "an interstitial showed although turned off"
+# Whoever asks (the victory's or the main screen's placement), no interstitial impression at all.
+! grep -q '"adunit_format":"Fullscreen"' "$dir/b.out" || fail "an interstitial was shown although turned off"
 
 play "$dir/c" --autoplay 2 --offline > "$dir/c.out" 2>&1 || fail "the offline campaign exited $?"
 ! grep -q "Inter result" "$dir/c.out" || fail "an interstitial showed offline"
+! grep -q '"adunit_format":"Fullscreen"' "$dir/c.out" || fail "an interstitial was shown offline"
 
 # The network lost mid-campaign: the probe says so and no interstitial shows afterwards.
 play "$dir/e" --autoplay 4 --offline-after 2 > "$dir/e.out" 2>&1 || fail "the campaign losing the network exited $?"

@@ -14,6 +14,10 @@ namespace fw::screens {
 
 namespace {
 
+bool InterstitialAllowed(ads::IAdsAvailableService* available) {
+    return available == nullptr || available->IsInterstitialAvailable(kMainScreenPlacement);
+}
+
 // Whether `controller` is the window a hide command would take off the stack.
 bool OnTop(fw::ui::HideWindowCommandProvider& hide, const fw::ui::screens::IWindowController* controller) {
     return hide.Create()->Service().TopWindow() == controller;
@@ -32,7 +36,8 @@ MainScreenWindowController::MainScreenWindowController(
     MainScreenWindowModel& model, fw::ui::ShowWindowCommandProvider& show,
     fw::ui::ShowModalWindowCommandProvider& showModal, fw::ui::HideWindowCommandProvider& hide,
     levels::IGameStartable& gameStartable, ads::IAdsDisplayService* ads,
-    privacy::SupportMessenger* supportMessenger, levels::ILevelProgressSaveable* progress)
+    privacy::SupportMessenger* supportMessenger, levels::ILevelProgressSaveable* progress,
+    ads::IAdsAvailableService* available)
     : model_(&model),
       show_(&show),
       showModal_(&showModal),
@@ -40,7 +45,8 @@ MainScreenWindowController::MainScreenWindowController(
       gameStartable_(&gameStartable),
       ads_(ads),
       supportMessenger_(supportMessenger),
-      progress_(progress) {}
+      progress_(progress),
+      available_(available) {}
 
 MainScreenWindowController::~MainScreenWindowController() {
     *alive_ = false;
@@ -135,7 +141,9 @@ engine::Task<void> MainScreenWindowController::OnPlay(MainScreenWindowController
     std::string failure;
     try {
         self->model_->RaisePlayPressed();
-        if (self->ads_ != nullptr) {
+        // The placement rules decide: the display service shows whatever the SDK has loaded, even with
+        // interstitials switched off remotely or no network.
+        if (self->ads_ != nullptr && InterstitialAllowed(self->available_)) {
             engine::Task<bool> show = self->ads_->ShowInterstitialAsync(std::string(kMainScreenPlacement));
             engine::Task<void> wait =
                 AwaitInterstitial(std::move(show), self->model_->interstitialWaitSeconds);
@@ -220,7 +228,7 @@ GameScreenWindowController::GameScreenWindowController(
     GameScreenWindowModel& model, fw::ui::HideWindowCommandProvider& hide,
     fw::ui::ShowWindowCommandProvider& show, app::RootVfxController* vfx, levels::IGameEvents& gameEvents,
     levels::IGameRestartable* gameRestartable, levels::ITestLevelControl* levelControl,
-    ads::IAdsDisplayService* ads, IGameScreenEndWindows* endWindows)
+    ads::IAdsDisplayService* ads, IGameScreenEndWindows* endWindows, ads::IAdsAvailableService* available)
     : model_(&model),
       hide_(&hide),
       show_(&show),
@@ -229,7 +237,8 @@ GameScreenWindowController::GameScreenWindowController(
       gameRestartable_(gameRestartable),
       levelControl_(levelControl),
       ads_(ads),
-      endWindows_(endWindows) {}
+      endWindows_(endWindows),
+      available_(available) {}
 
 GameScreenWindowController::~GameScreenWindowController() {
     *alive_ = false;
@@ -289,7 +298,7 @@ engine::Task<void> GameScreenWindowController::HideWindow() {
 }
 
 void GameScreenWindowController::RequestInterstitial() {
-    if (ads_ != nullptr) {
+    if (ads_ != nullptr && InterstitialAllowed(available_)) {
         engine::Forget(ads_->ShowInterstitialAsync(std::string(kMainScreenPlacement)));
     }
 }

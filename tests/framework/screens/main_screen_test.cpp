@@ -99,6 +99,20 @@ class FakeAds final : public fw::ads::IAdsDisplayService {
     engine::TaskCompletionSource<bool> pending;
 };
 
+// The placement rules' answer, and the placements they were asked about.
+class FakeAvailability final : public fw::ads::IAdsAvailableService {
+  public:
+    bool IsRewardedAvailable(std::string_view) override { return false; }
+    bool IsInterstitialAvailable(std::string_view placement) override {
+        asked.emplace_back(placement);
+        return allowed;
+    }
+    bool IsBannerAvailable(std::string_view) override { return false; }
+
+    bool allowed = true;
+    std::vector<std::string> asked;
+};
+
 class Fakes final : public engine::di::Installer {
   public:
     explicit Fakes(struct UiLayer& test) : test_(&test) {}
@@ -154,6 +168,8 @@ struct UiLayer : ::testing::Test {
     FakeEndWindows endWindows;
     FakeAds ads;
     bool bindAds = true;
+    FakeAvailability availability;
+    bool bindAvailability = false;
     fw::remote::GameAdsRemoteConfig remote;
     std::unique_ptr<engine::di::ProjectContext> context;
     engine::Scene* scene = nullptr;
@@ -176,6 +192,9 @@ void Fakes::InstallBindings(Container& c) {
     c.Bind<IGameScreenEndWindows>().FromInstance(test_->endWindows);
     if (test_->bindAds) {
         c.Bind<fw::ads::IAdsDisplayService>().FromInstance(test_->ads);
+    }
+    if (test_->bindAvailability) {
+        c.Bind<fw::ads::IAdsAvailableService>().FromInstance(test_->availability);
     }
 }
 
@@ -229,6 +248,24 @@ TEST_F(UiLayer, PlayWaitsForAnUnendingInterstitialOnlySoLong) {
     ads.pending.SetResult(true);  // its late end changes nothing
     world.Step(1);
     EXPECT_EQ(starter.starts, 1);
+}
+
+// Switched off remotely, too early, in its cooldown or offline: the display service would still show what
+// the SDK has loaded, so the screens ask the placement rules first.
+TEST_F(UiLayer, AnInterstitialTheRulesRefuseIsNeverShown) {
+    bindAvailability = true;
+    availability.allowed = false;
+    Load();
+    Press(MainView().playButton);
+    world.Step(10);
+    EXPECT_EQ(availability.asked, std::vector<std::string>{"main_screen"});
+    EXPECT_TRUE(ads.placements.empty()) << "Play showed a refused interstitial";
+    EXPECT_EQ(starter.starts, 1) << "the level starts at once";
+    ASSERT_NE(Game(), nullptr);
+    events->FireStageCompleted();
+    world.Step(10);
+    EXPECT_EQ(availability.asked.size(), 2u);
+    EXPECT_TRUE(ads.placements.empty()) << "a completed stage showed a refused interstitial";
 }
 
 TEST_F(UiLayer, AFailedPlayLeavesAWorkingMainScreen) {

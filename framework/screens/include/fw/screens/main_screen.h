@@ -132,13 +132,16 @@ class MainScreenWindowController final : public fw::ui::BaseWindowController<Mai
         engine::di::Ctor<MainScreenWindowModel&, fw::ui::ShowWindowCommandProvider&,
                          fw::ui::ShowModalWindowCommandProvider&, fw::ui::HideWindowCommandProvider&,
                          levels::IGameStartable&, ads::IAdsDisplayService*, privacy::SupportMessenger*,
-                         levels::ILevelProgressSaveable*>;
+                         levels::ILevelProgressSaveable*, ads::IAdsAvailableService*>;
+    // `available`: the placement rules (switch, level, cooldown, connectivity) asked before each show;
+    // without it every request is passed on.
     MainScreenWindowController(MainScreenWindowModel& model, fw::ui::ShowWindowCommandProvider& show,
                                fw::ui::ShowModalWindowCommandProvider& showModal,
                                fw::ui::HideWindowCommandProvider& hide, levels::IGameStartable& gameStartable,
                                ads::IAdsDisplayService* ads = nullptr,
                                privacy::SupportMessenger* supportMessenger = nullptr,
-                               levels::ILevelProgressSaveable* progress = nullptr);
+                               levels::ILevelProgressSaveable* progress = nullptr,
+                               ads::IAdsAvailableService* available = nullptr);
     ~MainScreenWindowController() override;
 
     // Draws the level to play, shows, then raises the model's Shown.
@@ -167,6 +170,7 @@ class MainScreenWindowController final : public fw::ui::BaseWindowController<Mai
     ads::IAdsDisplayService* ads_;
     privacy::SupportMessenger* supportMessenger_;
     levels::ILevelProgressSaveable* progress_;
+    ads::IAdsAvailableService* available_;
     std::vector<engine::ScopedConnection> connections_;
     bool busy_ = false;
     int shows_ = 0;
@@ -240,12 +244,13 @@ class GameScreenWindowController final : public fw::ui::BaseWindowController<Gam
         engine::di::Ctor<GameScreenWindowModel&, fw::ui::HideWindowCommandProvider&,
                          fw::ui::ShowWindowCommandProvider&, app::RootVfxController*, levels::IGameEvents&,
                          levels::IGameRestartable*, levels::ITestLevelControl*, ads::IAdsDisplayService*,
-                         IGameScreenEndWindows*>;
+                         IGameScreenEndWindows*, ads::IAdsAvailableService*>;
     GameScreenWindowController(GameScreenWindowModel& model, fw::ui::HideWindowCommandProvider& hide,
                                fw::ui::ShowWindowCommandProvider& show, app::RootVfxController* vfx,
                                levels::IGameEvents& gameEvents, levels::IGameRestartable* gameRestartable,
                                levels::ITestLevelControl* levelControl, ads::IAdsDisplayService* ads,
-                               IGameScreenEndWindows* endWindows);
+                               IGameScreenEndWindows* endWindows,
+                               ads::IAdsAvailableService* available = nullptr);
     ~GameScreenWindowController() override;
 
     // Draws the model's data, then shows.
@@ -276,6 +281,7 @@ class GameScreenWindowController final : public fw::ui::BaseWindowController<Gam
     levels::ITestLevelControl* levelControl_;
     ads::IAdsDisplayService* ads_;
     IGameScreenEndWindows* endWindows_;
+    ads::IAdsAvailableService* available_;
     std::vector<engine::ScopedConnection> connections_;
     bool subscribed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
