@@ -8,6 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/transform.h"
@@ -74,9 +77,20 @@ struct ObjectWorld {
     }
 };
 
+// Built once per size and role and kept to the program's end (never torn down: a scene of 100,000
+// objects takes seconds to tear down, which every repetition would otherwise pay again).
+ObjectWorld& SharedWorld(std::size_t count, int role) {
+    static auto* worlds = new std::map<std::pair<std::size_t, int>, std::unique_ptr<ObjectWorld>>();
+    std::unique_ptr<ObjectWorld>& world = (*worlds)[{count, role}];
+    if (!world) {
+        world = std::make_unique<ObjectWorld>(count);
+    }
+    return *world;
+}
+
 void BM_UpdateRunningObjectTweens(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    ObjectWorld objects(count);
+    ObjectWorld& objects = SharedWorld(count, 0);
     engine::TweenManager tweens;
     tweens.Reserve(count);
     for (engine::Transform* part : objects.parts) {
@@ -91,7 +105,7 @@ BENCHMARK(BM_UpdateRunningObjectTweens)->Arg(1000)->Arg(100000)->Unit(benchmark:
 
 void BM_FloorPlainObjectEaseLoop(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    ObjectWorld objects(count);
+    ObjectWorld& objects = SharedWorld(count, 1);
     std::vector<PlainTween> tweens(count, PlainTween{0.0f, 1.0f, 0.0f, 1e9f, engine::Ease::InOutCubic});
     const engine::Vector3 to{1, 2, 3};
     for (auto _ : state) {
@@ -129,8 +143,22 @@ void BM_FloatTweensVersusFloor(benchmark::State& state) {
     }
     std::vector<PlainTween> plain(count, PlainTween{0.0f, 1.0f, 0.0f, 1e9f, engine::Ease::InOutCubic});
     std::vector<float> plainValues(count);
+    // A third loop, for reading the ratio only: the floor writing through a function pointer per value,
+    // the least a manager of type-erased setters pays on top of the plain loop.
+    struct CalledSetter {
+        void (*call)(float* slot, float v);
+        float* slot;
+    };
+    std::vector<CalledSetter> setters(count);
+    std::vector<float> calledValues(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        setters[i] = {[](float* slot, float v) { *slot = v; }, &calledValues[i]};
+    }
+    benchmark::DoNotOptimize(setters.data());  // keeps the calls indirect, as the manager's are
+    std::vector<PlainTween> called = plain;
     Clock::duration ours{};
     Clock::duration floor{};
+    Clock::duration calledFloor{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         tweens.Update(0.016f);
@@ -142,17 +170,28 @@ void BM_FloatTweensVersusFloor(benchmark::State& state) {
             plainValues[i] = t.from + (t.to - t.from) * engine::EaseValue(t.ease, t.elapsed / t.duration);
         }
         benchmark::DoNotOptimize(plainValues.data());
-        floor += Clock::now() - t1;
+        const auto t2 = Clock::now();
+        for (std::size_t i = 0; i < count; ++i) {
+            PlainTween& t = called[i];
+            t.elapsed += 0.016f;
+            setters[i].call(setters[i].slot,
+                            t.from + (t.to - t.from) * engine::EaseValue(t.ease, t.elapsed / t.duration));
+        }
+        benchmark::DoNotOptimize(calledValues.data());
+        calledFloor += Clock::now() - t2;
+        floor += t2 - t1;
         ours += t1 - t0;
     }
     ReportInTurn(state, ours, floor);
+    state.counters["ratio_to_called_floor"] =
+        std::chrono::duration<double>(ours) / std::chrono::duration<double>(calledFloor);
 }
 BENCHMARK(BM_FloatTweensVersusFloor)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ObjectTweensVersusFloor(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    ObjectWorld objects(count);
-    ObjectWorld plainObjects(count);
+    ObjectWorld& objects = SharedWorld(count, 0);
+    ObjectWorld& plainObjects = SharedWorld(count, 1);
     engine::TweenManager tweens;
     tweens.Reserve(count);
     for (engine::Transform* part : objects.parts) {

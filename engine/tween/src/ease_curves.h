@@ -1,9 +1,11 @@
 #pragma once
-// The easing formulas, one inline function per ease, shared by EaseValue and the tween manager's block
-// evaluation so that both give the same bits for the same time. Private to engine/tween.
+// The easing formulas, one inline function per ease, and the dispatch over them: EaseValue is this
+// dispatch, and the tween manager's frame loop inlines it (one predictable jump per tween instead of a
+// call). Private to engine/tween.
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "engine/tween/ease.h"
 
@@ -36,13 +38,9 @@ inline float OutBounce(float t) {
     return n1 * t * t + 0.984375f;
 }
 
-// The formulas below are written once over T, a float or four of them (F4), so that the block
-// evaluation computes, lane by lane, the very operations EaseValue does.
-using F4 = float __attribute__((vector_size(16)));
-
-template <int N, typename T>
-inline T Pow(T base) {
-    T r = T{} + 1.0f;
+template <int N>
+inline float Pow(float base) {
+    float r = 1.0f;
     for (int i = 0; i < N; ++i) {
         r *= base;
     }
@@ -50,41 +48,36 @@ inline T Pow(T base) {
 }
 
 // Polynomial eases of degree n share one shape.
-template <int N, typename T>
-inline T InPow(T t) {
+template <int N>
+inline float InPow(float t) {
     return Pow<N>(t);
 }
-template <int N, typename T>
-inline T OutPow(T t) {
+template <int N>
+inline float OutPow(float t) {
     return 1.0f - Pow<N>(1.0f - t);
 }
-// InOut curves as their two halves; the scalar form evaluates one, the F4 form both and selects.
-template <int N, typename T>
-inline T InOutPowLow(T t) {
+template <int N>
+inline float InOutPowLow(float t) {
     return Pow<N - 1>(2.0f) * Pow<N>(t);
 }
-template <int N, typename T>
-inline T InOutPowHigh(T t) {
+template <int N>
+inline float InOutPowHigh(float t) {
     return 1.0f - Pow<N>(-2.0f * t + 2.0f) * 0.5f;
 }
 template <int N>
 inline float InOutPow(float t) {
     return t < 0.5f ? InOutPowLow<N>(t) : InOutPowHigh<N>(t);
 }
-template <typename T>
-inline T InBack(T t) {
+inline float InBack(float t) {
     return kBackC3 * t * t * t - kBackC1 * t * t;
 }
-template <typename T>
-inline T OutBack(T t) {
+inline float OutBack(float t) {
     return 1.0f + kBackC3 * Pow<3>(t - 1.0f) + kBackC1 * Pow<2>(t - 1.0f);
 }
-template <typename T>
-inline T InOutBackLow(T t) {
+inline float InOutBackLow(float t) {
     return (Pow<2>(2.0f * t) * ((kBackC2 + 1.0f) * 2.0f * t - kBackC2)) * 0.5f;
 }
-template <typename T>
-inline T InOutBackHigh(T t) {
+inline float InOutBackHigh(float t) {
     return (Pow<2>(2.0f * t - 2.0f) * ((kBackC2 + 1.0f) * (t * 2.0f - 2.0f) + kBackC2) + 2.0f) * 0.5f;
 }
 
@@ -168,71 +161,79 @@ template <Ease E>
     }
 }
 
-// EaseValue's clamping around the curve: 0 up to t = 0 (and for NaN), 1 from t = 1.
-template <Ease E>
-[[gnu::always_inline]] inline float ClampedEase(float t) {
+// Progress at t, clamped to [0, 1] first (NaN counts as 0).
+[[gnu::always_inline]] inline float InlineEase(Ease ease, float t) {
     if (!(t > 0.0f)) {
         return 0.0f;
     }
     if (t >= 1.0f) {
         return 1.0f;
     }
-    return EaseCurve<E>(t);
-}
-
-// The polynomial eases (and back, a polynomial too) four lanes at a time, both halves of an InOut
-// curve computed and one selected per lane; false for the eases that call the maths library.
-template <Ease E>
-inline constexpr bool kLaneEase = E == Ease::Linear || (E >= Ease::InQuad && E <= Ease::InOutQuint) ||
-                                  (E >= Ease::InBack && E <= Ease::InOutBack);
-
-template <Ease E>
-[[gnu::always_inline]] inline curves::F4 EaseCurve4(curves::F4 t) {
-    using namespace curves;
-    // InQuad, OutQuad, InOutQuad, InCubic, ...: degree 2 to 5, shape In, Out or InOut.
-    constexpr int kFromQuad = static_cast<int>(E) - static_cast<int>(Ease::InQuad);
-    constexpr int kDegree = 2 + kFromQuad / 3;
-    constexpr int kShape = kFromQuad % 3;
-    if constexpr (E == Ease::Linear) {
-        return t;
-    } else if constexpr (E == Ease::InBack) {
-        return InBack(t);
-    } else if constexpr (E == Ease::OutBack) {
-        return OutBack(t);
-    } else if constexpr (E == Ease::InOutBack) {
-        return t < 0.5f ? InOutBackLow(t) : InOutBackHigh(t);
-    } else if constexpr (kShape == 0) {
-        return InPow<kDegree>(t);
-    } else if constexpr (kShape == 1) {
-        return OutPow<kDegree>(t);
-    } else {
-        return t < 0.5f ? InOutPowLow<kDegree>(t) : InOutPowHigh<kDegree>(t);
+    switch (ease) {
+        case Ease::Linear:
+            return EaseCurve<Ease::Linear>(t);
+        case Ease::InSine:
+            return EaseCurve<Ease::InSine>(t);
+        case Ease::OutSine:
+            return EaseCurve<Ease::OutSine>(t);
+        case Ease::InOutSine:
+            return EaseCurve<Ease::InOutSine>(t);
+        case Ease::InQuad:
+            return EaseCurve<Ease::InQuad>(t);
+        case Ease::OutQuad:
+            return EaseCurve<Ease::OutQuad>(t);
+        case Ease::InOutQuad:
+            return EaseCurve<Ease::InOutQuad>(t);
+        case Ease::InCubic:
+            return EaseCurve<Ease::InCubic>(t);
+        case Ease::OutCubic:
+            return EaseCurve<Ease::OutCubic>(t);
+        case Ease::InOutCubic:
+            return EaseCurve<Ease::InOutCubic>(t);
+        case Ease::InQuart:
+            return EaseCurve<Ease::InQuart>(t);
+        case Ease::OutQuart:
+            return EaseCurve<Ease::OutQuart>(t);
+        case Ease::InOutQuart:
+            return EaseCurve<Ease::InOutQuart>(t);
+        case Ease::InQuint:
+            return EaseCurve<Ease::InQuint>(t);
+        case Ease::OutQuint:
+            return EaseCurve<Ease::OutQuint>(t);
+        case Ease::InOutQuint:
+            return EaseCurve<Ease::InOutQuint>(t);
+        case Ease::InExpo:
+            return EaseCurve<Ease::InExpo>(t);
+        case Ease::OutExpo:
+            return EaseCurve<Ease::OutExpo>(t);
+        case Ease::InOutExpo:
+            return EaseCurve<Ease::InOutExpo>(t);
+        case Ease::InCirc:
+            return EaseCurve<Ease::InCirc>(t);
+        case Ease::OutCirc:
+            return EaseCurve<Ease::OutCirc>(t);
+        case Ease::InOutCirc:
+            return EaseCurve<Ease::InOutCirc>(t);
+        case Ease::InBack:
+            return EaseCurve<Ease::InBack>(t);
+        case Ease::OutBack:
+            return EaseCurve<Ease::OutBack>(t);
+        case Ease::InOutBack:
+            return EaseCurve<Ease::InOutBack>(t);
+        case Ease::InElastic:
+            return EaseCurve<Ease::InElastic>(t);
+        case Ease::OutElastic:
+            return EaseCurve<Ease::OutElastic>(t);
+        case Ease::InOutElastic:
+            return EaseCurve<Ease::InOutElastic>(t);
+        case Ease::InBounce:
+            return EaseCurve<Ease::InBounce>(t);
+        case Ease::OutBounce:
+            return EaseCurve<Ease::OutBounce>(t);
+        case Ease::InOutBounce:
+            return EaseCurve<Ease::InOutBounce>(t);
     }
+    return t;  // a value outside the enumeration eases linearly
 }
-
-// out[k] = EaseValue(E, t[k]) for k < n, one dispatch per block of tweens that share an ease instead
-// of one call and switch per tween. t and out hold a multiple of four floats, 16-byte aligned.
-template <Ease E>
-void EaseBlock(const float* t, float* out, std::size_t n) {
-    if constexpr (kLaneEase<E>) {
-        using curves::F4;
-        for (std::size_t k = 0; k < n; k += 4) {
-            F4 x;
-            __builtin_memcpy(&x, t + k, sizeof(x));
-            F4 r = x >= 1.0f ? F4{} + 1.0f : EaseCurve4<E>(x);
-            r = x > 0.0f ? r : F4{};  // NaN lanes compare false: 0, as EaseValue gives
-            __builtin_memcpy(out + k, &r, sizeof(r));
-        }
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            out[k] = ClampedEase<E>(t[k]);
-        }
-    }
-}
-
-using EaseBlockFn = void (*)(const float* t, float* out, std::size_t n);
-
-// EaseBlock for each ease, indexed by its value.
-const EaseBlockFn* EaseBlocks();
 
 }  // namespace engine::detail

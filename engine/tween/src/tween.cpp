@@ -55,11 +55,7 @@ constexpr std::uint32_t kChunkBits = 8;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kNoFree = 0xffffffffu;
 
-// Update steps the tweens in blocks of this many (a block's precomputed times stay in L1). Records are
-// prefetched 2 kAhead tweens ahead, since they are reached through the active list, which hides the
-// stride from the hardware, and object slots kAhead ahead.
-constexpr std::size_t kBlock = 64;
-static_assert(kBlock % 4 == 0, "the block's lanes go four at a time");
+// How far ahead Update prefetches, in tweens.
 constexpr std::size_t kAhead = 16;
 
 struct TweenChunk {
@@ -124,10 +120,6 @@ struct TweenPool {
     std::vector<TweenHot*> activeHot;   // their per-frame fields, so Update reaches them in one load
     int updating = 0;
     int activeCount = 0;
-    // Moves on whenever a tween may change other than by its own step (a builder call, a kill from a
-    // handle or the manager, a nested Update), so Update can tell that what it computed ahead for a
-    // block of tweens still holds.
-    std::uint32_t epoch = 0;
     bool anyDead = false;  // so an Update that retired nothing skips the compaction pass
 
     TweenHot& Hot(std::uint32_t index) { return chunks[index >> kChunkBits]->hot[index & (kChunkSize - 1)]; }
@@ -280,93 +272,45 @@ struct TweenPool {
             Finish(active[i], true);
             return;
         }
-        Apply(r, Lerp(r.from, r.to, EaseValue(r.ease, r.elapsed / r.duration)));
+        Apply(r, Lerp(r.from, r.to, InlineEase(r.ease, r.elapsed / r.duration)));
     }
 
-    // Steps active[base, base + n) as StepOne would, one tween after the other, with the arithmetic of
-    // the started tweens done first for the whole block: their times in one pass, their eases in one
-    // loop per ease (not one call and switch per tween), then the life checks and writes in order.
-    // Once anything from outside the block's own steps changed a tween (the epoch: a callback's builder
-    // call, kill or nested Update), the rest of the block is stepped afresh, so the outcome is StepOne's
-    // in every case. Records never move or get reused during an Update, so their addresses hold.
-    void StepBlock(std::size_t base, std::size_t n, std::size_t count, float scaledStep, float unscaledStep) {
-        enum Plan : std::uint8_t { kStepAfresh = 0, kWrite = 1, kEnd = 2 };
-        TweenHot* hot[kBlock];
-        alignas(16) float elapsed[kBlock];
-        alignas(16) float duration[kBlock];
-        alignas(16) float t[kBlock];
-        alignas(16) float eased[kBlock];
-        Plan plan[kBlock];
-        TweenHot* const* list = activeHot.data() + base;
+    // Steps active[0, count) in order. A running tween that neither starts nor ends here takes the
+    // short path: its time without a branch on the time scale, the ease inlined (one predictable jump
+    // per tween rather than a call), the life check of its object's id, the write. Everything else takes
+    // StepOne. Each record is read at its own turn, after the callbacks of the tweens before it.
+    // Records are prefetched 2 kAhead ahead (the active list hides their stride from the hardware), an
+    // object tween's object kAhead ahead (in a big scene each object is a miss of its own).
+    void StepRun(std::size_t count, float scaledStep, float unscaledStep) {
         const float steps[2] = {scaledStep, unscaledStep};
-        // One ease loop when every tween of the block has the same ease (those that do not write too).
-        const Ease blockEase = list[0]->ease;
-        int easeDiffers = 0;
-        // Prefetching runs ahead into the next block: the records 2 kAhead on, the object slots of those
-        // kAhead on, and this tween's object, which then arrives while the block's eases are computed.
-        const std::size_t left = count - base;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + 2 * kAhead < left) {
-                __builtin_prefetch(list[k + 2 * kAhead], 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            TweenHot* const* list = activeHot.data();
+            if (i + 2 * kAhead < count) {
+                __builtin_prefetch(list[i + 2 * kAhead], 1);
             }
-            TweenHot& r = *list[k];
-            hot[k] = &r;
-            if ((r.flags & kHasObject) != 0) {
-                // Tweens made together tend to be of a kind: the tween kAhead on likely has a slot too.
-                if (k + kAhead < left) {
-                    const TweenHot& next = *list[k + kAhead];
-                    if ((next.flags & kHasObject) != 0) {
-                        __builtin_prefetch(ObjectSlotOf(next));
-                    }
+            TweenHot& r = *list[i];
+            if ((r.flags & kHasObject) != 0 && i + kAhead < count) {
+                // Tweens made together tend to be of a kind: the one kAhead on likely has an object too.
+                const TweenHot& next = *list[i + kAhead];
+                if ((next.flags & kHasObject) != 0) {
+                    // Two lines: an object's fields reach past its first (a Transform's flags are at 81).
+                    const char* object = static_cast<const char*>(ObjectSlotOf(next)->object);
+                    __builtin_prefetch(object, 1);
+                    __builtin_prefetch(object + 64, 1);
                 }
-                // Two lines: an object's fields reach past its first (a Transform's flags are at 81).
-                const char* object = static_cast<const char*>(ObjectSlotOf(r)->object);
-                __builtin_prefetch(object, 1);
-                __builtin_prefetch(object + 64, 1);
             }
-            // Branch-free: the tweens of a block differ in what they do at the end only.
-            elapsed[k] = r.elapsed + steps[(r.flags & kUnscaled) != 0];
-            duration[k] = r.duration;
-            const bool started = (r.state == TweenState::Active) & ((r.flags & kStarted) != 0);
-            plan[k] = static_cast<Plan>(started * (kWrite + (elapsed[k] >= r.duration)));
-            easeDiffers |= static_cast<int>(r.ease) ^ static_cast<int>(blockEase);
-        }
-        // The divisions apart, in a loop of their own, so they go four at a time. The lanes past n, and
-        // those of tweens that end or are not started here, are computed and never used (a zero
-        // duration gives inf or NaN there, which the ease clamps).
-        const std::size_t lanes = (n + 3) & ~std::size_t{3};
-        for (std::size_t k = n; k < lanes; ++k) {
-            elapsed[k] = 0.0f;
-            duration[k] = 1.0f;
-        }
-        for (std::size_t k = 0; k < lanes; ++k) {
-            t[k] = elapsed[k] / duration[k];
-        }
-        if (easeDiffers == 0 && static_cast<int>(blockEase) < kEaseCount) {
-            EaseBlocks()[static_cast<int>(blockEase)](t, eased, lanes);
-        } else {
-            for (std::size_t k = 0; k < n; ++k) {
-                eased[k] = plan[k] == kWrite ? EaseValue(hot[k]->ease, t[k]) : 0.0f;
-            }
-        }
-        const std::uint32_t blockEpoch = epoch;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (plan[k] == kStepAfresh || epoch != blockEpoch) {
-                StepOne(base + k, scaledStep, unscaledStep);
+            const float e = r.elapsed + steps[(r.flags & kUnscaled) != 0];
+            if (r.state != TweenState::Active || (r.flags & (kStarted | kHasAlive)) != kStarted ||
+                e >= r.duration) {
+                StepOne(i, scaledStep, unscaledStep);
                 continue;
             }
-            TweenHot& r = *hot[k];
-            if ((r.flags & (kHasAlive | kHasObject)) != 0 && !Alive(r, active[base + k])) {
-                MarkDead(r);
+            if ((r.flags & kHasObject) != 0 && !IsObjectAlive(ObjectSlotOf(r)->id)) {
+                MarkDead(r);  // as StepOne would: the life check comes first
                 continue;
             }
-            r.elapsed = elapsed[k];
-            if (plan[k] == kEnd) {
-                r.elapsed = r.duration;
-                Finish(active[base + k], true);
-                continue;
-            }
-            Apply(r, Lerp(r.from, r.to, eased[k]));
+            r.elapsed = e;
+            Apply(r, Lerp(r.from, r.to, InlineEase(r.ease, e / r.duration)));
         }
     }
 
@@ -440,10 +384,8 @@ bool TweenHandle::IsActive() const {
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    WithRecord(pool_, index_, generation_, true, [ease](auto& pool, std::uint32_t i) {
-        pool.Hot(i).ease = ease;
-        ++pool.epoch;
-    });
+    WithRecord(pool_, index_, generation_, true,
+               [ease](auto& pool, std::uint32_t i) { pool.Hot(i).ease = ease; });
     return *this;
 }
 
@@ -454,7 +396,6 @@ TweenHandle& TweenHandle::SetDelay(float seconds) {
             TweenCold& c = pool.Cold(i);
             c.delay = seconds > 0.0f ? seconds : 0.0f;
             h.delayLeft = c.delay;
-            ++pool.epoch;
         }
     });
     return *this;
@@ -471,7 +412,6 @@ TweenHandle& TweenHandle::SetUnscaledTime(bool unscaled) {
         TweenHot& h = pool.Hot(i);
         h.flags =
             static_cast<std::uint8_t>(unscaled ? h.flags | detail::kUnscaled : h.flags & ~detail::kUnscaled);
-        ++pool.epoch;
     });
     return *this;
 }
@@ -517,10 +457,8 @@ bool TweenHandle::RemoveOnComplete(TweenCallbackId id) {
 }
 
 void TweenHandle::Kill(bool complete) {
-    WithRecord(pool_, index_, generation_, true, [complete](detail::TweenPool& pool, std::uint32_t i) {
-        ++pool.epoch;
-        pool.Finish(i, complete);
-    });
+    WithRecord(pool_, index_, generation_, true,
+               [complete](detail::TweenPool& pool, std::uint32_t i) { pool.Finish(i, complete); });
 }
 
 float TweenHandle::Duration() const {
@@ -660,14 +598,11 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     std::shared_ptr<detail::TweenPool> keep = pool_;  // a callback may destroy this manager
     detail::TweenPool& pool = *keep;
     ++pool.updating;
-    ++pool.epoch;  // an Update nested in a callback steps the outer one's tweens before it reaches them
     // Tweens created during this loop are appended past `count` and first move on the next Update.
     const std::size_t count = pool.active.size();
     const float scaledStep = deltaTime > 0.0f ? deltaTime : 0.0f;  // NaN and negatives stand still
     const float unscaledStep = unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0f;
-    for (std::size_t base = 0; base < count; base += detail::kBlock) {
-        pool.StepBlock(base, std::min(detail::kBlock, count - base), count, scaledStep, unscaledStep);
-    }
+    pool.StepRun(count, scaledStep, unscaledStep);
     --pool.updating;
     if (pool.updating == 0) {
         pool.Compact();
@@ -682,7 +617,6 @@ int TweenManager::Kill(const void* tag, bool complete) {
     detail::TweenPool& pool = *keep;
     int killed = 0;
     ++pool.updating;
-    ++pool.epoch;
     for (std::size_t i = 0; i < pool.active.size(); ++i) {
         const std::uint32_t index = pool.active[i];
         const TweenCold& c = pool.Cold(index);
@@ -703,7 +637,6 @@ int TweenManager::KillAll(bool complete) {
     detail::TweenPool& pool = *keep;
     int killed = 0;
     ++pool.updating;
-    ++pool.epoch;
     for (std::size_t i = 0; i < pool.active.size(); ++i) {
         const std::uint32_t index = pool.active[i];
         if (pool.Hot(index).state == TweenState::Active) {

@@ -87,8 +87,8 @@ TEST_F(ObjectTweenTest, DestroyedTargetStopsSilentlyAndTheObjectIsTheKillKey) {
     EXPECT_FALSE(hb.IsActive());
 }
 
-// Update works out a frame's eases for many tweens before it writes any; an object destroyed by an
-// earlier tween's callback in that frame must still never be written (ASan reports it if it is).
+// An object destroyed by an earlier tween's callback in the same frame must never be written (ASan
+// reports it if it is): the frame loop's short path checks the object at the tween's own turn.
 TEST_F(ObjectTweenTest, AnObjectDestroyedByAnEarlierCallbackOfTheFrameIsNotWritten) {
     Transform& a = scene->CreateGameObject("A").transform();
     Transform& b = scene->CreateGameObject("B").transform();

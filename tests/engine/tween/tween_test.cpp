@@ -263,10 +263,10 @@ TEST_F(TweenTest, CompletingATweenFromItsOwnCallbackOrSetterIsHarmless) {
     EXPECT_EQ(completions, 1);
 }
 
-// Update eases many tweens at a time; each written value must still be, bit for bit, the lerp by
-// EaseValue at the tween's own time, whether a block shares one ease, mixes them or is cut short.
+// The frame loop has its own inlined ease dispatch; each written value must still be, bit for bit, the
+// lerp by EaseValue at the tween's own time, for every ease, with one ease for all tweens or mixed.
 TEST_F(TweenTest, EveryEaseWritesExactlyWhatEaseValueGivesInWholeAndPartBlocks) {
-    constexpr int kCount = 150;  // two whole blocks and part of a third
+    constexpr int kCount = 150;
     constexpr float kDt = 0.05f;
     struct Tween {
         Ease ease;
