@@ -186,10 +186,11 @@ void main() {
 }
 )";
 
-// The edge filter: a post pass over the finished 3D picture (before the UI, whose shapes and text carry
-// their own smooth edges). Where the luma contrast round a pixel is high it blends along the edge's
-// direction, found from the luma gradient of the four diagonal neighbours; flat areas keep the pixel.
-// Nine texture reads a pixel, against the four shaded samples and the resolve of 4x multisampling.
+// The edge filter: a post pass over the finished frame that takes the place of its copy to the window.
+// Where the luma contrast round a pixel is high it blends along the edge's direction, found from the
+// luma gradient of the four diagonal neighbours; flat areas keep the pixel. The canvases' shapes and text
+// carry their own smooth edges, so they are left as drawn: with the filter on, a canvas multiplies the
+// frame's alpha by what it leaves of the 3D picture, and the filter blends only as much as that alpha.
 constexpr const char* kEdgeVs = R"(
 layout(location = 0) in vec2 aPos;
 uniform vec2 uTexel;
@@ -210,12 +211,16 @@ void main() {
     // Unfiltered reads of the pixel and its diagonal neighbours, clamped to the picture.
     ivec2 p = ivec2(gl_FragCoord.xy);
     ivec2 last = textureSize(uScene, 0) - 1;
-    vec3 m = texelFetch(uScene, p, 0).rgb;
+    vec4 here = texelFetch(uScene, p, 0);
+    vec3 m = here.rgb;
     float lm = Luma(m);
-    float nw = Luma(texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb);
-    float ne = Luma(texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb);
-    float sw = Luma(texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb);
-    float se = Luma(texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb);
+    vec4 cnw = texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), last), 0);
+    vec4 cne = texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), last), 0);
+    vec4 csw = texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), last), 0);
+    vec4 cse = texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), last), 0);
+    float nw = Luma(cnw.rgb), ne = Luma(cne.rgb), sw = Luma(csw.rgb), se = Luma(cse.rgb);
+    // Only as much as the canvases left of the 3D picture here and round it, so their edges stay as drawn.
+    float amount = clamp(min(here.a, min(min(cnw.a, cne.a), min(csw.a, cse.a))), 0.0, 1.0);
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
     if (hi - lo < max(0.0625, hi * 0.125)) {
@@ -230,7 +235,7 @@ void main() {
     vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
     vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
     float lb = Luma(b);
-    oColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+    oColor = vec4(mix(m, (lb < lo || lb > hi) ? a : b, amount), 1.0);
 }
 )";
 
@@ -394,14 +399,13 @@ struct GlRenderer::Impl {
     // With multisampling the frame is drawn into `fbo` and resolved into this single-sample one, which
     // is what is read back; a shown frame is resolved straight into the window, and into this one only
     // when it is read. With the edge filter `fbo` draws into `sceneTex`, and the filter writes the
-    // picture here, where the UI is then drawn.
+    // picture into the window, or here (at once off-screen, when it is read after a shown frame).
     int samples = 0;
     bool edgeFilter = false;
     GLuint sceneTex = 0;
     GLuint resolveFbo = 0, resolveRb = 0;
     int fbWidth = 0, fbHeight = 0;
-    bool filtered = false;        // this frame's 3D picture has gone through the edge filter
-    bool resolvePending = false;  // the multisampled frame went to the window only
+    bool resolvePending = false;  // the multisampled or filtered frame went to the window only
     bool directResolveFails = false;
     bool Resolved() const { return samples > 1 || edgeFilter; }
     GLuint ResultFbo() const { return Resolved() ? resolveFbo : fbo; }
@@ -638,14 +642,9 @@ struct GlRenderer::Impl {
         glUniform4f(p.uTint, tint.r, tint.g, tint.b, engine::mathf::Clamp01(tint.a));
     }
 
-    // Runs the edge filter over the 3D picture into the resolved target, where the rest of the frame
-    // (canvases, the debug line) is then drawn. Once a frame.
-    void FilterEdges() {
-        if (!edgeFilter || samples > 1 || filtered) {
-            return;
-        }
-        filtered = true;
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    // Runs the edge filter over the finished frame into `target` (the window's 0 or the read-back one).
+    void FilterEdges(GLuint target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, frameWidth, frameHeight);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -656,17 +655,20 @@ struct GlRenderer::Impl {
         glBindTexture(GL_TEXTURE_2D, sceneTex);
         glBindVertexArray(quadVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-        ++stats.triangles;
         glBindVertexArray(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     }
 
-    // The multisampled frame resolved into the read-back target, if only the window got it.
+    // The frame resolved or filtered into the read-back target, if only the window got it.
     void ResolveForReading() {
         if (!resolvePending) {
             return;
         }
         resolvePending = false;
+        if (edgeFilter && samples <= 1) {
+            FilterEdges(resolveFbo);
+            return;
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
         glBlitFramebuffer(0, 0, frameWidth, frameHeight, 0, 0, frameWidth, frameHeight, GL_COLOR_BUFFER_BIT,
@@ -1194,7 +1196,6 @@ void GlRenderer::BeginFrame(int width, int height) {
     d.frameWidth = std::max(width, 1);
     d.frameHeight = std::max(height, 1);
     d.EnsureFramebuffer(d.frameWidth, d.frameHeight);
-    d.filtered = false;
     d.resolvePending = false;
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     glViewport(0, 0, d.frameWidth, d.frameHeight);
@@ -1485,7 +1486,6 @@ void GlRenderer::DrawVignettes() {
 
 void GlRenderer::BeginCanvas(float width, float height) {
     Impl& d = *impl_;
-    d.FilterEdges();
     d.canvasW = std::max(width, 1.0f);
     d.canvasH = std::max(height, 1.0f);
     d.uiVerts.clear();
@@ -1495,8 +1495,13 @@ void GlRenderer::BeginCanvas(float width, float height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    // Separate alpha factors keep the frame's alpha opaque, so screenshots are not washed out.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Separate alpha factors keep the frame's alpha opaque, so screenshots are not washed out; under the
+    // edge filter (whose output is opaque) the alpha keeps what the canvas leaves of the 3D picture.
+    if (d.edgeFilter && d.samples <= 1) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glUseProgram(d.uiProgram);
     glUniform1f(d.uUiDepth, 0.0f);
     glUniform2f(d.uUiScale, 2.0f / d.canvasW, 2.0f / d.canvasH);
@@ -1630,8 +1635,18 @@ void GlRenderer::EndFrame(bool present) {
         DrawText(line);
         EndCanvas();
     }
-    d.FilterEdges();
     bool shown = false;
+    if (d.edgeFilter && d.samples <= 1) {
+        // The filter is the copy to the window; the read-back target gets its own pass when read.
+        d.resolvePending = true;
+        if (present) {
+            d.FilterEdges(0);
+            d.haveFrame = true;
+            last_ = d.stats;
+            return;
+        }
+        d.ResolveForReading();
+    }
     if (present && d.samples > 1 && !d.directResolveFails) {
         // Resolved straight into the window; the read-back copy is made only if the frame is read.
         for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {

@@ -222,8 +222,9 @@ class GlRenderer {
     // and resolves each frame before it is shown or read. Returns the count in use.
     int SetMultisample(int samples);
     int Multisample() const;
-    // Anti-aliasing by a post pass: the 3D picture goes through an edge filter (luma contrast, blended
-    // along the edge) before the canvases are drawn over it. Used when multisampling is off.
+    // Anti-aliasing by a post pass: the finished frame goes through an edge filter (luma contrast,
+    // blended along the edge) as it is copied to the window or read; what the canvases drew is left as
+    // drawn. Used when multisampling is off.
     void SetEdgeFilter(bool on);
     bool EdgeFilter() const;
     bool EdgeFilterActive() const;
