@@ -143,8 +143,8 @@ ArtMesh MakeRockFace(const RockFaceOptions& options) {
         const Color c(std::clamp(base.r * shade, 0.25f, 1.0f), std::clamp(base.g * shade, 0.25f, 1.0f),
                       std::clamp(base.b * shade, 0.25f, 1.0f), 1.0f);
         // Strata mapped flat: U runs up the face (the scroll moves the layers up past it), V across.
-        // The layers follow the relief a little, so they bend round the heap as cut rock does.
-        const Vector2 uv{(y + 0.8f * h) / o.strataPeriod, x / (1.5f * o.strataPeriod)};
+        // The layers follow the heap a little, so they bend round it as cut rock does.
+        const Vector2 uv{(y + 0.8f * std::max(h, 0.0f)) / o.strataPeriod, x / (1.5f * o.strataPeriod)};
         return b.AddVertex({x, y, h}, Vector3{-dx, -dy, 1.0f}.Normalized(), uv, c);
     };
     const int centre = vertex(o.bit.x, o.bit.y);
