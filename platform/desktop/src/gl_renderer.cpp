@@ -134,10 +134,9 @@ void main() {
 #ifdef GLOBAL_GRAY
     rgb = mix(rgb, vec3(dot(rgb, vec3(0.299, 0.587, 0.114))), uGlobalGray);
 #endif
-#ifdef TINT
-    // Clamped first, as the frame buffer clamps the colour a layer would be blended over.
+    // Always there (amount 0 without a tint), so a window dimming the game compiles nothing when it
+    // opens. Clamped first, as the frame buffer clamps the colour a layer would be blended over.
     rgb = mix(clamp(rgb, 0.0, 1.0), uTint.rgb, uTint.a);
-#endif
     oColor = vec4(rgb, albedo.a);
 }
 )";
@@ -151,8 +150,7 @@ enum MeshFeature : unsigned {
     kLut = 1u << 5,
     kGray = 1u << 6,
     kGlobalGray = 1u << 7,
-    kTint = 1u << 8,
-    kMeshVariants = 1u << 9,
+    kMeshVariants = 1u << 8,
 };
 
 constexpr const char* kUiVs = R"(
@@ -578,13 +576,12 @@ struct GlRenderer::Impl {
             const unsigned fog = (key >> kFogShift) & 3u;
             char prefix[512];
             std::snprintf(
-                prefix, sizeof(prefix), "%s#define FOG %u\n%s%s%s%s%s%s%s%s", versionLine, fog,
+                prefix, sizeof(prefix), "%s#define FOG %u\n%s%s%s%s%s%s%s", versionLine, fog,
                 (key & kTextured) != 0 ? "#define TEXTURED\n" : "", (key & kLit) != 0 ? "#define LIT\n" : "",
                 fog != 0 || (key & kSsFog) != 0 ? "#define EYE\n" : "",
                 (key & kSsFog) != 0 ? "#define SS_FOG\n" : "", (key & kLut) != 0 ? "#define LUT\n" : "",
                 (key & kGray) != 0 ? "#define GRAY\n" : "",
-                (key & kGlobalGray) != 0 ? "#define GLOBAL_GRAY\n" : "",
-                (key & kTint) != 0 ? "#define TINT\n" : "");
+                (key & kGlobalGray) != 0 ? "#define GLOBAL_GRAY\n" : "");
             std::string error;
             p.id = Link(prefix, kMeshVs, kMeshFs, "mesh", error);
             if (p.id == 0) {
@@ -639,7 +636,7 @@ struct GlRenderer::Impl {
         glUniform3f(p.uLutParams, static_cast<float>(std::max(sh.lutColors, 2)),
                     engine::mathf::Clamp01(sh.lutIntensity), 1.0f);
         glUniform1f(p.uGlobalGray, engine::mathf::Clamp01(sh.grayscale));
-        glUniform4f(p.uTint, tint.r, tint.g, tint.b, engine::mathf::Clamp01(tint.a));
+        glUniform4f(p.uTint, tint.r, tint.g, tint.b, tintInShader ? engine::mathf::Clamp01(tint.a) : 0.0f);
     }
 
     // Runs the edge filter over the finished frame into `target` (the window's 0 or the read-back one).
@@ -1300,7 +1297,6 @@ void GlRenderer::EndCamera() {
     d.passFeatures |= sh.screenSpaceFog ? kSsFog : 0u;
     d.passFeatures |= lut ? kLut : 0u;
     d.passFeatures |= engine::mathf::Clamp01(sh.grayscale) > 0.0f ? kGlobalGray : 0u;
-    d.passFeatures |= d.tintInShader ? kTint : 0u;
     if (lut) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, d.TextureFor(sh.lut));
