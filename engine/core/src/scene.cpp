@@ -124,8 +124,7 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {
 
 // ---- SceneManager: registry and loading --------------------------------------------------------
 
-SceneManager::SceneManager(Player& owner)
-    : owner_(&owner), world_(*this) {
+SceneManager::SceneManager(Player& owner) : owner_(&owner), world_(*this) {
     // In the body: nextHandle_ is declared after survivors_, so an initialiser would read it unset.
     survivors_.reset(new Scene(*this, "DontDestroyOnLoad", nullptr, nextHandle_++));
     frameList_.reserve(1024);
@@ -566,9 +565,11 @@ void SceneManager::RetireComponent(Component& component) {
     }
     component.destroyed_ = true;
     component.ReleaseId();
-    if (component.startQueued_) {
-        std::replace(startQueue_.begin(), startQueue_.end(), &component, static_cast<Component*>(nullptr));
-        component.startQueued_ = false;
+    if (component.startSlot_ >= 0) {
+        // By its index: a scene torn down before its first frame would otherwise search the queue once per
+        // component.
+        startQueue_[static_cast<std::size_t>(component.startSlot_)] = nullptr;
+        component.startSlot_ = -1;
     }
 }
 
@@ -673,8 +674,8 @@ void SceneManager::EnableComponent(Component& c) {
         updateListed_ += (c.listedCalls_ & Component::kUpdateCall) != 0 ? 1 : 0;
         lateListed_ += (c.listedCalls_ & Component::kLateUpdateCall) != 0 ? 1 : 0;
     }
-    if (!c.started_ && !c.startQueued_) {
-        c.startQueued_ = true;
+    if (!c.started_ && c.startSlot_ < 0) {
+        c.startSlot_ = static_cast<std::int32_t>(startQueue_.size());
         startQueue_.push_back(&c);
     }
     Invoke(c, LifecycleStep::OnEnable, [](Component& x) { x.OnEnable(); });
@@ -771,7 +772,7 @@ void SceneManager::RunStarts() {
         if (c == nullptr) {
             continue;
         }
-        c->startQueued_ = false;
+        c->startSlot_ = -1;
         if (c->onEnableDelivered_ && !c->started_) {
             c->started_ = true;
             Invoke(*c, LifecycleStep::Start, [](Component& x) { x.Start(); });

@@ -180,6 +180,31 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
                                      "New.Update", "New.LateUpdate"));
 }
 
+TEST_F(LifecycleTest, AComponentDestroyedBeforeItsStartNeverStartsAndTheOthersQueuedStillDo) {
+    // Three components wait for their Start; the middle one's object is destroyed first.
+    struct Spawner : engine::Component {
+        Journal* journal = nullptr;
+        bool done = false;
+        void Update() override {
+            if (!done) {
+                done = true;
+                GetScene().CreateGameObject("First").AddComponent<Recorder>(*journal, "First");
+                auto& doomed = GetScene().CreateGameObject("Doomed");
+                doomed.AddComponent<Recorder>(*journal, "Doomed");
+                GetScene().CreateGameObject("Last").AddComponent<Recorder>(*journal, "Last");
+                Scenes().Destroy(doomed);
+            }
+        }
+    };
+    scene->CreateGameObject("S").AddComponent<Spawner>().journal = &journal;
+    world.Step(2);
+    const Journal started = Without({"First.FixedUpdate", "First.Update", "First.LateUpdate",
+                                     "Last.FixedUpdate", "Last.Update", "Last.LateUpdate"});
+    EXPECT_THAT(started, ElementsAre("First.Awake", "First.OnEnable", "Doomed.Awake", "Doomed.OnEnable",
+                                     "Last.Awake", "Last.OnEnable", "Doomed.OnDisable", "Doomed.OnDestroy",
+                                     "First.Start", "Last.Start"));
+}
+
 TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedWithNamesAndOthersStillRun) {
     struct Thrower : engine::Component {
         void Update() override { throw std::runtime_error("boom"); }

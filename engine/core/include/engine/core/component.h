@@ -122,7 +122,7 @@ class Component : public Object {
     bool awoken_ = false;
     bool onEnableDelivered_ = false;  // between a delivered OnEnable and its OnDisable
     bool started_ = false;
-    bool startQueued_ = false;
+    std::int32_t startSlot_ = -1;  // index in SceneManager's start queue while a Start is due
     bool destroyPending_ = false;
     bool destroyed_ = false;
     // Bits of the per-frame calls the class overrides; listedCalls_ is what the frame lists count for
