@@ -154,9 +154,10 @@ AppUpdateWindowView& BuildAppUpdateWindow(engine::Transform& parent) {
     engine::GameObject& root = engine::ui::CreateUiObject("AppUpdateWindow", parent, {0, 0}, {1, 1});
     root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
     auto& view = root.AddComponent<AppUpdateWindowView>();
-    engine::Transform& card = Card(root, {0.08f, 0.33f}, {0.92f, 0.67f});
+    // Above the main screen's button row, so the card covers none of it.
+    engine::Transform& card = Card(root, {0.08f, 0.37f}, {0.92f, 0.71f});
     Caption(card, "Title", "UPDATE AVAILABLE", 66, {0.05f, 0.74f}, {0.95f, 0.94f}, kText);
-    Caption(card, "Body", "A new version of the game is out.", 44, {0.05f, 0.52f}, {0.95f, 0.7f}, kText);
+    Caption(card, "Body", "A new version is ready.", 44, {0.05f, 0.52f}, {0.95f, 0.7f}, kText);
     view.updateButton = &MakeButton(card, "UpdateButton", "UPDATE", {0.12f, 0.26f}, {0.88f, 0.46f},
                                     Color::FromBytes(70, 180, 90));
     view.closeButton = &MakeButton(card, "CloseButton", "LATER", {0.25f, 0.05f}, {0.75f, 0.2f},
