@@ -6,6 +6,7 @@
 #include <engine/core/scene.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
+#include <fw/ui/window_kit.h>
 
 namespace fw::rateus {
 
@@ -14,53 +15,21 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Transform;
+namespace kit = fw::ui::kit;
+using kit::Button;
+using kit::Label;
 
-const Color kCard = Color::FromBytes(250, 244, 228);
-const Color kTitle = Color::FromBytes(60, 44, 30);
-const Color kRate = Color::FromBytes(70, 180, 90);
-const Color kLater = Color::FromBytes(150, 140, 130);
-
-engine::ui::Text& Label(Transform& parent, const std::string& name, const std::string& text, int size,
-                        engine::Vector2 min, engine::Vector2 max, Color color) {
-    auto& label = engine::ui::CreateUiObject(name, parent, min, max).AddComponent<engine::ui::Text>(text);
-    label.SetFontSize(size);
-    label.SetColor(color);
-    label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
-    label.SetRaycastTarget(false);
-    return label;
-}
-
-engine::ui::Image& Rounded(GameObject& object, Color color) {
-    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
-    image.SetType(engine::ui::ImageType::Sliced);
-    image.SetColor(color);
-    return image;
-}
-
-engine::ui::Button& Button(Transform& parent, const std::string& name, const std::string& caption,
-                           engine::Vector2 min, engine::Vector2 max, Color color) {
-    GameObject& object = engine::ui::CreateUiObject(name, parent, min, max);
-    auto& image = Rounded(object, color);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.SetTargetGraphic(&image);
-    Label(object.transform(), "Label", caption, 52, {0, 0}, {1, 1}, Color::White());
-    return button;
-}
+const Color kTitle = kit::kInk;
+const Color kRate = kit::kGo;
+const Color kLater = kit::kMuted;
 
 }  // namespace
 
 RateUsPopupView& BuildRateUsPopup(engine::Scene& scene, engine::Transform* parent) {
-    GameObject& root = engine::ui::CreateUiObject(scene, "RateUsPopup", parent);
-    if (engine::ui::RectTransform* rect = engine::ui::AsRect(root.transform())) {
-        rect->SetAnchors({0, 0}, {1, 1});
-        rect->SetSizeDelta({0, 0});
-        rect->SetAnchoredPosition({0, 0});
-    }
-    // The dimmed backdrop takes the taps that reach no button.
-    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
+    GameObject& root = kit::StretchedRoot(scene, parent, "RateUsPopup");
+    kit::Backdrop(root);
     auto& view = root.AddComponent<RateUsPopupView>();
-    GameObject& card = engine::ui::CreateUiObject("Card", root.transform(), {0.08f, 0.33f}, {0.92f, 0.67f});
-    Rounded(card, kCard).SetRaycastTarget(false);
+    GameObject& card = kit::Card(root.transform(), {0.08f, 0.33f}, {0.92f, 0.67f});
     Label(card.transform(), "Title", "RATE US", 72, {0.05f, 0.8f}, {0.95f, 0.95f}, kTitle);
     Label(card.transform(), "Question", "How do you like the game?", 46, {0.05f, 0.66f}, {0.95f, 0.8f},
           kTitle);
@@ -111,12 +80,7 @@ void ExampleRateSceneController::Initialize() {
 }
 
 ExampleRateSceneView& BuildExampleRateScene(engine::Scene& scene, engine::Transform* parent) {
-    GameObject& root = engine::ui::CreateUiObject(scene, "ExampleRateScene", parent);
-    if (engine::ui::RectTransform* rect = engine::ui::AsRect(root.transform())) {
-        rect->SetAnchors({0, 0}, {1, 1});
-        rect->SetSizeDelta({0, 0});
-        rect->SetAnchoredPosition({0, 0});
-    }
+    GameObject& root = kit::StretchedRoot(scene, parent, "ExampleRateScene");
     auto& view = root.AddComponent<ExampleRateSceneView>();
     view.showButton =
         &Button(root.transform(), "ShowButton", "SHOW RATE US", {0.15f, 0.2f}, {0.85f, 0.28f}, kRate);

@@ -4,6 +4,7 @@
 #include <engine/ui/graphic.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
+#include <fw/ui/window_kit.h>
 
 #include <charconv>
 
@@ -112,56 +113,24 @@ void NoAdsWindowController::ShowWindow() {
 namespace {
 
 using engine::Color;
+namespace kit = ui::kit;
+using kit::Label;
 
-engine::ui::Text& Caption(engine::Transform& parent, const std::string& name, const std::string& text,
-                          int size, engine::Vector2 min, engine::Vector2 max, Color color) {
-    auto& label = engine::ui::CreateUiObject(name, parent, min, max).AddComponent<engine::ui::Text>(text);
-    label.SetFontSize(size);
-    label.SetColor(color);
-    label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
-    label.SetRaycastTarget(false);
-    return label;
-}
-
-engine::ui::Image& Rounded(engine::GameObject& object, Color color) {
-    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
-    image.SetType(engine::ui::ImageType::Sliced);
-    image.SetColor(color);
-    return image;
-}
-
-engine::ui::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& caption,
-                               engine::Vector2 min, engine::Vector2 max, Color color) {
-    engine::GameObject& object = engine::ui::CreateUiObject(name, parent, min, max);
-    auto& image = Rounded(object, color);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.SetTargetGraphic(&image);
-    Caption(object.transform(), "Label", caption, 52, {0, 0}, {1, 1}, Color::White());
-    return button;
-}
-
-engine::Transform& Card(engine::GameObject& root, engine::Vector2 min, engine::Vector2 max) {
-    engine::GameObject& card = engine::ui::CreateUiObject("Card", root.transform(), min, max);
-    Rounded(card, Color::FromBytes(250, 244, 228)).SetRaycastTarget(false);
-    return card.transform();
-}
-
-const Color kText = Color::FromBytes(60, 44, 30);
+const Color kText = kit::kInk;
 
 }  // namespace
 
 AppUpdateWindowView& BuildAppUpdateWindow(engine::Transform& parent) {
     engine::GameObject& root = engine::ui::CreateUiObject("AppUpdateWindow", parent, {0, 0}, {1, 1});
-    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
+    kit::Backdrop(root);
     auto& view = root.AddComponent<AppUpdateWindowView>();
     // Above the main screen's button row, so the card covers none of it.
-    engine::Transform& card = Card(root, {0.08f, 0.37f}, {0.92f, 0.71f});
-    Caption(card, "Title", "UPDATE AVAILABLE", 66, {0.05f, 0.74f}, {0.95f, 0.94f}, kText);
-    Caption(card, "Body", "A new version is ready.", 44, {0.05f, 0.52f}, {0.95f, 0.7f}, kText);
-    view.updateButton = &MakeButton(card, "UpdateButton", "UPDATE", {0.12f, 0.26f}, {0.88f, 0.46f},
-                                    Color::FromBytes(70, 180, 90));
-    view.closeButton = &MakeButton(card, "CloseButton", "LATER", {0.25f, 0.05f}, {0.75f, 0.2f},
-                                   Color::FromBytes(150, 140, 130));
+    engine::Transform& card = kit::Card(root.transform(), {0.08f, 0.37f}, {0.92f, 0.71f}).transform();
+    Label(card, "Title", "UPDATE AVAILABLE", 66, {0.05f, 0.74f}, {0.95f, 0.94f}, kText);
+    Label(card, "Body", "A new version is ready.", 44, {0.05f, 0.52f}, {0.95f, 0.7f}, kText);
+    view.updateButton =
+        &kit::Button(card, "UpdateButton", "UPDATE", {0.12f, 0.26f}, {0.88f, 0.46f}, kit::kGo);
+    view.closeButton = &kit::Button(card, "CloseButton", "LATER", {0.25f, 0.05f}, {0.75f, 0.2f}, kit::kMuted);
     view.Bind();
     root.SetActive(false);
     return view;
@@ -169,10 +138,11 @@ AppUpdateWindowView& BuildAppUpdateWindow(engine::Transform& parent) {
 
 NoAdsWindowView& BuildNoAdsWindow(engine::Transform& parent) {
     engine::GameObject& root = engine::ui::CreateUiObject("NoAdsWindow", parent, {0, 0}, {1, 1});
-    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 120));
+    // A passing notice: it dims the game less than a window that asks something.
+    kit::Backdrop(root, 120);
     auto& view = root.AddComponent<NoAdsWindowView>();
-    engine::Transform& card = Card(root, {0.12f, 0.42f}, {0.88f, 0.58f});
-    Caption(card, "Text", "No video right now.\nTry again later.", 48, {0.05f, 0.1f}, {0.95f, 0.9f}, kText);
+    engine::Transform& card = kit::Card(root.transform(), {0.12f, 0.42f}, {0.88f, 0.58f}).transform();
+    Label(card, "Text", "No video right now.\nTry again later.", 48, {0.05f, 0.1f}, {0.95f, 0.9f}, kText);
     root.SetActive(false);
     return view;
 }

@@ -5,6 +5,7 @@
 #include <engine/ui/layout_group.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
+#include <fw/ui/window_kit.h>
 
 namespace fw::screens {
 
@@ -13,50 +14,14 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Transform;
+namespace kit = ui::kit;
+using kit::Button;
+using kit::Label;
 
-const Color kGo = Color::FromBytes(70, 180, 90);
+const Color kGo = kit::kGo;
 const Color kQuiet = Color::FromBytes(70, 62, 96);
-const Color kCream = Color::FromBytes(250, 244, 228);
+const Color kCream = kit::kCard;
 constexpr engine::Vector2 kRowButtonSize{300, 120};
-
-engine::ui::Text& Label(Transform& parent, const std::string& name, const std::string& text, int size,
-                        engine::Vector2 min, engine::Vector2 max, Color color = Color::White()) {
-    auto& label = engine::ui::CreateUiObject(name, parent, min, max).AddComponent<engine::ui::Text>(text);
-    label.SetFontSize(size);
-    label.SetColor(color);
-    label.SetAlignment(engine::ui::TextAnchor::MiddleCenter);
-    label.SetRaycastTarget(false);
-    return label;
-}
-
-engine::ui::Image& Rounded(GameObject& object, Color color) {
-    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
-    image.SetType(engine::ui::ImageType::Sliced);
-    image.SetColor(color);
-    return image;
-}
-
-engine::ui::Button& MakeButton(GameObject& object, const std::string& caption, int size, Color color) {
-    auto& image = Rounded(object, color);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.SetTargetGraphic(&image);
-    Label(object.transform(), "Label", caption, size, {0, 0}, {1, 1});
-    return button;
-}
-
-engine::ui::Button& Button(Transform& parent, const std::string& name, const std::string& caption, int size,
-                           engine::Vector2 min, engine::Vector2 max, Color color) {
-    return MakeButton(engine::ui::CreateUiObject(name, parent, min, max), caption, size, color);
-}
-
-// A full-screen root: the views factory keeps it stretched over the views root.
-GameObject& ScreenRoot(engine::Scene& scene, Transform* parent, const std::string& name) {
-    GameObject& root = engine::ui::CreateUiObject(scene, name, parent);
-    auto* rect = engine::ui::AsRect(root.transform());
-    rect->SetAnchors({0, 0}, {1, 1});
-    rect->SetSizeDelta({0, 0});
-    return root;
-}
 
 void SetInteractable(engine::WeakRef<engine::ui::Button>& button, bool value) {
     if (engine::ui::Button* b = button.Get()) {
@@ -116,21 +81,21 @@ engine::ui::Button& MainScreenWindowView::AddButton(const MainScreenButton& butt
     Transform& row = buttonsRow.Get() != nullptr ? buttonsRow.Get()->transform() : transform();
     GameObject& object = engine::ui::CreateUiObject(button.name, row);
     engine::ui::AsRect(object.transform())->SetSizeDelta(kRowButtonSize);
-    engine::ui::Button& made = MakeButton(object, button.caption, 46, button.color);
+    engine::ui::Button& made = kit::MakeButton(object, button.caption, 46, button.color);
     extra_.emplace_back(&made);
     return made;
 }
 
 MainScreenWindowView& BuildMainScreenView(engine::Scene& scene, Transform* parent) {
-    GameObject& root = ScreenRoot(scene, parent, "MainScreen");
+    GameObject& root = kit::StretchedRoot(scene, parent, "MainScreen");
     auto& view = root.AddComponent<MainScreenWindowView>();
     Transform& r = root.transform();
 
     // The level on a backing, so it reads over any rock.
     GameObject& backing = engine::ui::CreateUiObject("LevelBacking", r, {0.22f, 0.57f}, {0.78f, 0.65f});
-    Rounded(backing, Color::FromBytes(20, 16, 30, 170)).SetRaycastTarget(false);
+    kit::Rounded(backing, Color::FromBytes(20, 16, 30, 170)).SetRaycastTarget(false);
     view.levelLabel = &Label(backing.transform(), "Level", "LEVEL 1", 76, {0, 0}, {1, 1}, kCream);
-    view.playButton = &Button(r, "PlayButton", "PLAY", 110, {0.18f, 0.41f}, {0.82f, 0.53f}, kGo);
+    view.playButton = &Button(r, "PlayButton", "PLAY", {0.18f, 0.41f}, {0.82f, 0.53f}, kGo, 110);
 
     // Buttons other modules hook on (shop, quests), centred in a row that fits them.
     GameObject& row = engine::ui::CreateUiObject("ButtonsRow", r);
@@ -143,8 +108,8 @@ MainScreenWindowView& BuildMainScreenView(engine::Scene& scene, Transform* paren
     layout.SetFitContent(true);
     view.buttonsRow = rowRect;
 
-    view.settingsButton = &Button(r, "SettingsButton", "SETTINGS", 44, {0.06f, 0.1f}, {0.46f, 0.16f}, kQuiet);
-    view.contactUsButton = &Button(r, "ContactButton", "CONTACT", 44, {0.54f, 0.1f}, {0.94f, 0.16f}, kQuiet);
+    view.settingsButton = &Button(r, "SettingsButton", "SETTINGS", {0.06f, 0.1f}, {0.46f, 0.16f}, kQuiet, 44);
+    view.contactUsButton = &Button(r, "ContactButton", "CONTACT", {0.54f, 0.1f}, {0.94f, 0.16f}, kQuiet, 44);
 
     // Kept for the panel animation; folded away.
     GameObject& panel = engine::ui::CreateUiObject("SettingsPanel", r, {0.06f, 0.17f}, {0.94f, 0.24f});
@@ -211,16 +176,16 @@ void GameScreenWindowView::HideStageBar() {
 GameScreenWindowView& BuildGameScreenView(engine::Scene& scene, Transform* parent,
                                           engine::TweenManager* tweens) {
     // No graphic on the root: the run's own controls below take every touch the screen's buttons do not.
-    GameObject& root = ScreenRoot(scene, parent, "GameScreen");
+    GameObject& root = kit::StretchedRoot(scene, parent, "GameScreen");
     auto& view = root.AddComponent<GameScreenWindowView>();
     Transform& r = root.transform();
     view.stageBar = &BuildStageBar(r, tweens);
-    view.restartButton = &Button(r, "RestartButton", "RESTART", 40, {0.7f, 0.03f}, {0.96f, 0.08f}, kQuiet);
-    view.victoryButton = &Button(r, "VictoryButton", "WIN", 36, {0.04f, 0.03f}, {0.2f, 0.08f}, kGo);
+    view.restartButton = &Button(r, "RestartButton", "RESTART", {0.7f, 0.03f}, {0.96f, 0.08f}, kQuiet, 40);
+    view.victoryButton = &Button(r, "VictoryButton", "WIN", {0.04f, 0.03f}, {0.2f, 0.08f}, kGo, 36);
     view.looseButton =
-        &Button(r, "LooseButton", "LOSE", 36, {0.22f, 0.03f}, {0.38f, 0.08f}, Color::FromBytes(200, 70, 60));
-    view.interstitialButton = &Button(r, "InterstitialButton", "AD", 36, {0.4f, 0.03f}, {0.56f, 0.08f},
-                                      Color::FromBytes(240, 150, 40));
+        &Button(r, "LooseButton", "LOSE", {0.22f, 0.03f}, {0.38f, 0.08f}, Color::FromBytes(200, 70, 60), 36);
+    view.interstitialButton = &Button(r, "InterstitialButton", "AD", {0.4f, 0.03f}, {0.56f, 0.08f},
+                                      Color::FromBytes(240, 150, 40), 36);
     view.Bind();
     return view;
 }

@@ -4,6 +4,7 @@
 #include <engine/core/scene.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
+#include <fw/ui/window_kit.h>
 
 namespace fw::screens {
 
@@ -12,14 +13,18 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Transform;
+namespace kit = ui::kit;
+using kit::Button;
+using kit::Label;
 
-const Color kCard = Color::FromBytes(250, 244, 228);
-const Color kTitle = Color::FromBytes(60, 44, 30);
-const Color kOn = Color::FromBytes(70, 180, 90);
+const Color kTitle = kit::kInk;
+const Color kOn = kit::kGo;
 const Color kOff = Color::FromBytes(170, 162, 150);
 const Color kKnob = Color::FromBytes(255, 255, 255);
 const Color kAction = Color::FromBytes(80, 130, 220);
 const Color kClose = Color::FromBytes(220, 90, 70);
+// The settings window's button captions run a size under the other windows'.
+constexpr int kSettingsFontSize = 48;
 
 // Paints a toggle's graphic in the on or off colour whenever the toggle changes, so the state shows with
 // the shared sprites alone. Lives on the toggle's object; the connection ends with it.
@@ -42,47 +47,12 @@ class ToggleTint final : public engine::Component {
     engine::ScopedConnection connection_;
 };
 
-engine::ui::Text& Label(Transform& parent, const std::string& name, const std::string& text, int size,
-                        engine::Vector2 min, engine::Vector2 max, Color color = kTitle,
-                        engine::ui::TextAnchor anchor = engine::ui::TextAnchor::MiddleCenter) {
-    auto& label = engine::ui::CreateUiObject(name, parent, min, max).AddComponent<engine::ui::Text>(text);
-    label.SetFontSize(size);
-    label.SetColor(color);
-    label.SetAlignment(anchor);
-    label.SetRaycastTarget(false);
-    return label;
-}
-
-engine::ui::Image& Rounded(GameObject& object, Color color) {
-    auto& image = object.AddComponent<engine::ui::Image>("builtin/rounded");
-    image.SetType(engine::ui::ImageType::Sliced);
-    image.SetColor(color);
-    return image;
-}
-
-engine::ui::Button& Button(Transform& parent, const std::string& name, const std::string& caption,
-                           engine::Vector2 min, engine::Vector2 max, Color color, int size = 48) {
-    GameObject& object = engine::ui::CreateUiObject(name, parent, min, max);
-    auto& image = Rounded(object, color);
-    auto& button = object.AddComponent<engine::ui::Button>();
-    button.SetTargetGraphic(&image);
-    Label(object.transform(), "Label", caption, size, {0, 0}, {1, 1}, Color::White());
-    return button;
-}
-
 // A dimmed full-screen backdrop that takes the taps reaching no control, and a card.
 GameObject& Root(engine::Scene& scene, Transform* parent, const std::string& name, engine::Vector2 cardMin,
                  engine::Vector2 cardMax, Transform*& card) {
-    GameObject& root = engine::ui::CreateUiObject(scene, name, parent);
-    if (engine::ui::RectTransform* rect = engine::ui::AsRect(root.transform())) {
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({1, 1});
-        rect->SetSizeDelta({0, 0});
-    }
-    root.AddComponent<engine::ui::Image>().SetColor(Color::FromBytes(16, 12, 32, 170));
-    GameObject& panel = engine::ui::CreateUiObject("Card", root.transform(), cardMin, cardMax);
-    Rounded(panel, kCard).SetRaycastTarget(false);
-    card = &panel.transform();
+    GameObject& root = kit::StretchedRoot(scene, parent, name);
+    kit::Backdrop(root);
+    card = &kit::Card(root.transform(), cardMin, cardMax).transform();
     return root;
 }
 
@@ -94,7 +64,7 @@ hud::SwitchToggle& SwitchRow(Transform& card, const std::string& name, const std
     Label(row.transform(), "Caption", caption, 54, {0.02f, 0}, {0.6f, 1}, kTitle,
           engine::ui::TextAnchor::MiddleLeft);
     GameObject& track = engine::ui::CreateUiObject("Switch", row.transform(), {0.66f, 0.18f}, {0.98f, 0.82f});
-    auto& trackImage = Rounded(track, kOff);
+    auto& trackImage = kit::Rounded(track, kOff);
     auto& toggle = track.AddComponent<hud::SwitchToggle>();
     toggle.background = &trackImage;
     toggle.enabledSprite = "builtin/rounded";
@@ -115,7 +85,7 @@ hud::SwitchToggle& SwitchRow(Transform& card, const std::string& name, const std
 hud::SimpleToggle& TileToggle(Transform& card, const std::string& name, const std::string& caption,
                               engine::Vector2 min, engine::Vector2 max) {
     GameObject& tile = engine::ui::CreateUiObject(name, card, min, max);
-    auto& image = Rounded(tile, kOff);
+    auto& image = kit::Rounded(tile, kOff);
     auto& toggle = tile.AddComponent<hud::SimpleToggle>();
     toggle.targetGraphic = &image;
     toggle.onSprite = "builtin/rounded";
@@ -228,16 +198,17 @@ SettingsWindowView& BuildSettingsWindow(engine::Scene& scene, engine::Transform*
     Transform* card = nullptr;
     GameObject& root = Root(scene, parent, "SettingsWindow", {0.08f, 0.2f}, {0.92f, 0.8f}, card);
     auto& view = root.AddComponent<SettingsWindowView>();
-    Label(*card, "Title", "SETTINGS", 72, {0.05f, 0.88f}, {0.95f, 0.98f});
+    Label(*card, "Title", "SETTINGS", 72, {0.05f, 0.88f}, {0.95f, 0.98f}, kTitle);
     view.closeButton = &Button(*card, "CloseButton", "X", {0.85f, 0.9f}, {0.97f, 0.98f}, kClose, 56);
     view.soundToggle = &SwitchRow(*card, "SoundContainer", "Sound", 0.85f, view.soundContainer);
     view.musicToggle = &SwitchRow(*card, "MusicContainer", "Music", 0.73f, view.musicContainer);
     view.hapticToggle = &SwitchRow(*card, "HapticContainer", "Vibration", 0.61f, view.hapticContainer);
-    view.rateUsButton = &Button(*card, "RateUsButton", "RATE US", {0.12f, 0.37f}, {0.88f, 0.47f}, kAction);
-    view.privacyPolicyButton =
-        &Button(*card, "PrivacyPolicyButton", "PRIVACY POLICY", {0.12f, 0.25f}, {0.88f, 0.35f}, kAction);
-    view.contactUsButton =
-        &Button(*card, "ContactUsButton", "CONTACT US", {0.12f, 0.13f}, {0.88f, 0.23f}, kAction);
+    view.rateUsButton =
+        &Button(*card, "RateUsButton", "RATE US", {0.12f, 0.37f}, {0.88f, 0.47f}, kAction, kSettingsFontSize);
+    view.privacyPolicyButton = &Button(*card, "PrivacyPolicyButton", "PRIVACY POLICY", {0.12f, 0.25f},
+                                       {0.88f, 0.35f}, kAction, kSettingsFontSize);
+    view.contactUsButton = &Button(*card, "ContactUsButton", "CONTACT US", {0.12f, 0.13f}, {0.88f, 0.23f},
+                                   kAction, kSettingsFontSize);
     view.buildNumberLabel =
         &Label(*card, "BuildNumber", "", 36, {0.05f, 0.02f}, {0.95f, 0.1f}, Color::FromBytes(120, 108, 96));
     root.SetActive(false);
