@@ -2,92 +2,30 @@
 // allow, and the restart card with continue or restart. Skips only when no GL context can be made.
 #include <fw/screens/end_windows.h>
 
-#include <engine/core/scene.h>
-#include <engine/ui/canvas.h>
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
-#include <platform/desktop/screenshot.h>
-#include <platform/headless/test_world.h>
+#include <test_support/ui_picture.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 
 namespace {
 
 using namespace fw::screens;
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 960;
+using test_support::Near;
+using test_support::Pixel;
 
-struct Pixel {
-    int r, g, b;
-};
-
-class EndWindowsPicture : public ::testing::Test {
+class EndWindowsPicture : public test_support::UiPicture {
   protected:
-    EndWindowsPicture() : world(Options()) {
-        world.RegisterScene("Ui", [this](engine::Scene& scene) {
-            engine::GameObject& root = engine::ui::CreateUiObject(scene, "Canvas");
-            root.AddComponent<engine::ui::Canvas>().SetReferenceResolution({1080, 1920}, 0.5f);
-            victory = &BuildVictoryWindow(root.transform());
-            restart = &BuildRestartWindow(root.transform());
+    EndWindowsPicture() : UiPicture("screens_") {
+        Load([this](engine::Scene&, engine::GameObject& canvas) {
+            victory = &BuildVictoryWindow(canvas.transform());
+            restart = &BuildRestartWindow(canvas.transform());
         });
-        world.LoadScene("Ui");
-        world.Step(1);
-    }
-    static platform::headless::TestWorldOptions Options() {
-        platform::headless::TestWorldOptions options;
-        options.screen = {kWidth, kHeight, 160.0f, {0, 0, kWidth, kHeight}};
-        return options;
-    }
-    bool Render(const std::string& name) {
-        world.Step(1);
-        std::string error;
-        if (!platform::desktop::RenderFrame(world.Scenes(), kWidth, kHeight, image, error)) {
-            skip = error;
-            return false;
-        }
-        std::string written;
-        platform::desktop::WritePng((std::filesystem::current_path() / ("screens_" + name + ".png")).string(),
-                                    image, written);
-        return true;
-    }
-    Pixel At(int x, int screenY) const {
-        const auto p = image.At(x, image.height - 1 - screenY);
-        return {p.r, p.g, p.b};
-    }
-    // Share of the pixels of a component's screen rectangle (its middle part) that pass `test`.
-    float Share(const engine::Component& c, const std::function<bool(Pixel)>& test) const {
-        const engine::Rect r = engine::ui::AsRect(c.transform())->ScreenRect();
-        int hits = 0, all = 0;
-        for (int y = static_cast<int>(r.y + r.height * 0.2f); y < static_cast<int>(r.y + r.height * 0.8f);
-             ++y) {
-            for (int x = static_cast<int>(r.x + r.width * 0.05f); x < static_cast<int>(r.x + r.width * 0.95f);
-                 ++x) {
-                if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
-                    continue;
-                }
-                ++all;
-                hits += test(At(x, y)) ? 1 : 0;
-            }
-        }
-        return all > 0 ? static_cast<float>(hits) / static_cast<float>(all) : 0.0f;
-    }
-    static std::function<bool(Pixel)> Near(int r, int g, int b, int tolerance = 30) {
-        return [=](Pixel p) {
-            return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
-                   std::abs(p.b - b) <= tolerance;
-        };
     }
 
-    platform::headless::TestWorld world;
     VictoryWindowView* victory = nullptr;
     RestartWindowView* restart = nullptr;
-    platform::desktop::Image image;
-    std::string skip;
 };
 
 const auto kDarkText = [](Pixel p) { return p.r < 120 && p.g < 100 && p.b < 80; };
