@@ -4,35 +4,16 @@
 # servers on loopback; the remote stand-in turning interstitials off stops them; offline, none shows; the
 # stand-in stopped, the last activated values are used and start-up is not delayed.
 set -euo pipefail
-drillrun="$1"
-standins="$2"
-assets="$3"
-dir="$(mktemp -d)"
-pid=""
-cleanup() { [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/standins_env.sh" "$@"
 
-# A port nothing listens on (the assets name one port for every restart of the stand-ins).
-for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 12000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
-cp -r "$assets" "$dir/assets"
-grep -rl "127.0.0.1:8787" "$dir/assets" | xargs sed -i "s/127.0.0.1:8787/127.0.0.1:$port/g"
-start() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-    "$standins" --port "$port" --remote-values "$1" > "$dir/standins.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 50); do grep -q "remote configuration" "$dir/standins.log" 2>/dev/null && return; sleep 0.1; done
-    fail "the stand-ins did not start: $(cat "$dir/standins.log")"
-}
+# One port for every restart of the stand-ins: the copied assets name it.
+assets_on_free_port
 play() { timeout 120 "$drillrun" --campaign --headless --assets "$dir/assets" --data-dir "$@"; }
 
 echo '{"ad_interstitial_mintime": 0, "ad_inter_timeout": 0, "ad_inter_enabled": true}' > "$dir/on.json"
 echo '{"ad_inter_enabled": false}' > "$dir/off.json"
 
-start "$dir/on.json"
+start_standins "$dir/on.json"
 play "$dir/a" --autoplay 3 > "$dir/a.out" 2>&1 || fail "the campaign exited $?"
 grep -q "Inter result : True" "$dir/a.out" || fail "no interstitial between levels: $(grep -i inter "$dir/a.out")"
 
@@ -56,7 +37,7 @@ metres=$(tr -d ' \n' < "$dir/r/Saves/AchievementsData.sav" | sed -n 's/.*"103":{
 grep -q '"ad_inter_enabled": true' "$dir/a/RemoteConfig.json" 2>/dev/null ||
     grep -q '"ad_inter_enabled":true' "$dir/a/RemoteConfig.json" || fail "the activated values were not kept"
 
-start "$dir/off.json"
+start_standins "$dir/off.json"
 play "$dir/b" --autoplay 2 > "$dir/b.out" 2>&1 || fail "the campaign exited $?"
 grep -q "Inter is unavailable" "$dir/b.out" || fail "interstitials turned off remotely still showed"
 ! grep -q "Inter result" "$dir/b.out" || fail "an interstitial showed although turned off"
@@ -74,7 +55,7 @@ grep -q "Network status update. Has connection : False" "$dir/e.out" || fail "th
 ! sed -n '/Has connection : False/,$p' "$dir/e.out" | grep -q "Inter result" || fail "an interstitial showed offline"
 
 # The stand-in gone: the next start of "a" uses its activated values at once.
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+stop_standins
 play "$dir/a" --autoplay 1 --frames 30 > "$dir/d.out" 2>&1 || fail "the campaign without stand-ins exited $?"
 ! grep -q "Remote configuration: value" "$dir/d.out" || fail "the stored values did not apply cleanly"
 echo ok

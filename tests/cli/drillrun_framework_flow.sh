@@ -5,27 +5,11 @@
 # Then crashes: a SIGKILL right after a victory's payment (before the next level) and one at a random
 # moment; each next start goes on without paying a reward again or losing one.
 set -euo pipefail
-drillrun="$1"
-standins="$2"
-assets="$3"
-dir="$(mktemp -d)"
-pid=""
-cleanup() { [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/standins_env.sh" "$@"
 
-# A port nothing listens on; the copied assets name it for every endpoint.
-for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 12000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
-cp -r "$assets" "$dir/assets"
-grep -rl "127.0.0.1:8787" "$dir/assets" | xargs sed -i "s/127.0.0.1:8787/127.0.0.1:$port/g"
+assets_on_free_port
 echo '{"ad_interstitial_mintime": 0, "ad_inter_timeout": 0, "ad_inter_enabled": true}' > "$dir/on.json"
-"$standins" --port "$port" --remote-values "$dir/on.json" --events-log "$dir/events.log" > "$dir/standins.log" 2>&1 &
-pid=$!
-for _ in $(seq 50); do grep -q "remote configuration" "$dir/standins.log" 2>/dev/null && break; sleep 0.1; done
-grep -q "remote configuration" "$dir/standins.log" || fail "the stand-ins did not start: $(cat "$dir/standins.log")"
+start_standins "$dir/on.json" --events-log "$dir/events.log"
 
 play() { timeout 120 "$drillrun" --campaign --headless --assets "$dir/assets" --data-dir "$@"; }
 paid_in() { sed -n 's/^level .*paid \([0-9]*\) coins.*/\1/p' "$1" | awk '{s += $1} END {print s + 0}'; }

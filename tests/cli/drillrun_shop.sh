@@ -4,14 +4,7 @@
 # with a reason and changes nothing, the next start restores what was equipped, and a reward item is
 # unlocked by a rewarded ad from the stand-ins.
 set -euo pipefail
-drillrun="$1"
-standins="$2"
-assets="$3"
-dir="$(mktemp -d)"
-pid=""
-cleanup() { [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/standins_env.sh" "$@"
 play() { "$drillrun" --campaign --headless --data-dir "$dir/data" "$@"; }
 
 play --log-level off --autoplay 4 --seed 3 > "$dir/levels.out" || fail "the campaign exited $?"
@@ -38,13 +31,9 @@ grep -q "Shop script: open -> open; Coins $((coins - 120)) .*heads head_machine"
     fail "not restored: $(grep 'Shop script' "$dir/next.out")"
 grep -q "Rig look: head MachineDrill" "$dir/next.out" || fail "the run does not show the head: $(grep 'Rig look' "$dir/next.out")"
 # A reward item: the rewarded ad plays from the mediation stand-in, then the head is owned and equipped.
-port=$((20000 + ($$ + 7) % 20000))
-cp -r "$assets" "$dir/assets"
-grep -rl "127.0.0.1:8787" "$dir/assets" | xargs sed -i "s/127.0.0.1:8787/127.0.0.1:$port/g"
+assets_on_free_port
 echo '{"ad_rewarded_enabled": true}' > "$dir/on.json"
-"$standins" --port "$port" --remote-values "$dir/on.json" > "$dir/standins.log" 2>&1 &
-pid=$!
-for _ in $(seq 50); do grep -q "remote configuration" "$dir/standins.log" 2>/dev/null && break; sleep 0.1; done
+start_standins "$dir/on.json"
 "$drillrun" --campaign --headless --log-level info --assets "$dir/assets" --data-dir "$dir/ads" --frames 1500 \
     --shop-script "wait:180,open,buy:head_custom,wait:600,close" > "$dir/ads.out" 2>&1 || fail "the ad session exited $?"
 grep -q "Shop script: close -> closed; Coins 0 .*heads head_custom" "$dir/ads.out" ||
