@@ -186,7 +186,7 @@ void BM_FloatTweensVersusFloor(benchmark::State& state) {
     state.counters["ratio_to_called_floor"] =
         std::chrono::duration<double>(ours) / std::chrono::duration<double>(calledFloor);
 }
-BENCHMARK(BM_FloatTweensVersusFloor)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatTweensVersusFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ObjectTweensVersusFloor(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));

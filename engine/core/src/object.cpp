@@ -4,14 +4,19 @@
 
 namespace engine {
 namespace detail {
+
+// Constant-initialised, so objects made during static initialisation see a valid (empty) view.
+constinit LiveIdView liveIds{};
+
 namespace {
 
 // Slot table of live ids. A slot's generation moves on when its object goes, so stale ids never match.
 struct IdTable {
-    std::vector<std::uint32_t> generations{0};  // slot 0 is "no object"
-    std::vector<std::uint32_t> live{0};
+    std::vector<std::uint32_t> generations{0};  // the generation a slot hands out next; slot 0 is "no object"
+    std::vector<std::uint32_t> current{0};      // the live object's generation, 0 when the slot is free
     std::vector<std::uint32_t> freeSlots;
     std::size_t liveCount = 0;
+    ~IdTable() { liveIds = {}; }  // ids checked during static destruction then read as gone
 };
 
 IdTable& Table() {
@@ -30,9 +35,10 @@ ObjectId AcquireObjectId() {
     } else {
         index = static_cast<std::uint32_t>(t.generations.size());
         t.generations.push_back(1);
-        t.live.push_back(0);
+        t.current.push_back(0);
+        liveIds = {t.current.data(), t.current.size()};
     }
-    t.live[index] = 1;
+    t.current[index] = t.generations[index];
     ++t.liveCount;
     return ObjectId{index, t.generations[index]};
 }
@@ -42,19 +48,13 @@ void ReleaseObjectId(ObjectId id) {
         return;
     }
     IdTable& t = Table();
-    t.live[id.index] = 0;
+    t.current[id.index] = 0;
     ++t.generations[id.index];
     if (t.generations[id.index] == 0) {
         t.generations[id.index] = 1;  // generation 0 never names a live object
     }
     t.freeSlots.push_back(id.index);
     --t.liveCount;
-}
-
-bool IsObjectAlive(ObjectId id) {
-    const IdTable& t = Table();
-    return id.index != 0 && id.index < t.generations.size() && t.live[id.index] != 0 &&
-           t.generations[id.index] == id.generation;
 }
 
 std::size_t LiveObjectCount() {

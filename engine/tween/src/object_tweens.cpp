@@ -40,15 +40,28 @@ template <typename T, typename Get, typename Set, typename V, typename After>
 TweenHandle TweenManager::ObjectTween(T& target, Get, Set, V to, float duration, After) {
     static_assert(std::is_empty_v<Get> && std::is_empty_v<Set> && std::is_empty_v<After>,
                   "object tween accessors capture nothing");
-    const auto set = [](const void* closure, TweenValue value) {
-        const detail::TweenObjectSlot* slot = nullptr;
-        std::memcpy(&slot, closure, sizeof(slot));
-        // The manager checked the slot's id just before this call (every frame, and before the end value).
-        Set{}(*static_cast<T*>(slot->object), detail::Unpack<V>(value));
-        After{}();
-    };
     const auto get = [](void* object) { return Pack(Get{}(*static_cast<T*>(object))); };
-    return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), +set, +get, &target);
+    if constexpr (std::is_same_v<V, float>) {
+        const detail::TweenSink::ScalarCall set = [](const void* closure, float value) {
+            const detail::TweenObjectSlot* slot = nullptr;
+            std::memcpy(&slot, closure, sizeof(slot));
+            Set{}(*static_cast<T*>(slot->object), value);
+            After{}();
+        };
+        return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), nullptr, set, +get,
+                           &target);
+    } else {
+        const auto set = [](const void* closure, TweenValue value) {
+            const detail::TweenObjectSlot* slot = nullptr;
+            std::memcpy(&slot, closure, sizeof(slot));
+            // The manager checked the slot's id just before this call (every frame, and before the end
+            // value).
+            Set{}(*static_cast<T*>(slot->object), detail::Unpack<V>(value));
+            After{}();
+        };
+        return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), +set, nullptr, +get,
+                           &target);
+    }
 }
 
 TweenHandle TweenManager::Move(Transform& target, Vector3 to, float duration) {

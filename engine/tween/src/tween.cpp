@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct alignas(64) TweenHot {
 static_assert(sizeof(TweenHot) == 64);
 
 constexpr std::uint8_t kStarted = 1, kUnscaled = 2, kHasAlive = 4, kHasGetter = 8, kHasObject = 16;
+// The sink's call is a TweenSink::ScalarCall: the tween animates one value.
+constexpr std::uint8_t kScalar = 32;
 
 struct TweenCold {
     TweenManager::AliveCheck alive;
@@ -74,7 +77,21 @@ TweenValue Lerp(const TweenValue& a, const TweenValue& b, float t) {
 }
 
 [[gnu::always_inline]] inline void Apply(const TweenHot& h, const TweenValue& value) {
-    h.sink.call(h.sink.closure, value);
+    if ((h.flags & kScalar) != 0) {
+        h.sink.scalarCall(h.sink.closure, value.v[0]);
+    } else {
+        h.sink.call(h.sink.closure, value);
+    }
+}
+
+// The running step's write: a one-value tween eases its first lane alone (the same arithmetic as that
+// lane of Lerp, so the same bits) and passes a plain float.
+[[gnu::always_inline]] inline void ApplyEased(const TweenHot& h, float k) {
+    if ((h.flags & kScalar) != 0) {
+        h.sink.scalarCall(h.sink.closure, h.from.v[0] + (h.to.v[0] - h.from.v[0]) * k);
+    } else {
+        h.sink.call(h.sink.closure, Lerp(h.from, h.to, k));
+    }
 }
 
 // A sink that calls the std::function alternative F of a setter held elsewhere.
@@ -84,11 +101,19 @@ TweenSink FunctionSink(const F& fn) {
     const F* target = &fn;
     static_assert(sizeof(target) <= TweenSink::kClosureSize);
     std::memcpy(sink.closure, &target, sizeof(target));
-    sink.call = [](const void* closure, TweenValue value) {
-        const F* f = nullptr;
-        std::memcpy(&f, closure, sizeof(f));
-        (*f)(Unpack<V>(value));
-    };
+    if constexpr (std::is_same_v<V, float>) {
+        sink.scalarCall = [](const void* closure, float value) {
+            const F* f = nullptr;
+            std::memcpy(&f, closure, sizeof(f));
+            (*f)(value);
+        };
+    } else {
+        sink.call = [](const void* closure, TweenValue value) {
+            const F* f = nullptr;
+            std::memcpy(&f, closure, sizeof(f));
+            (*f)(Unpack<V>(value));
+        };
+    }
     return sink;
 }
 
@@ -272,7 +297,7 @@ struct TweenPool {
             Finish(active[i], true);
             return;
         }
-        Apply(r, Lerp(r.from, r.to, InlineEase(r.ease, r.elapsed / r.duration)));
+        ApplyEased(r, InlineEase(r.ease, r.elapsed / r.duration));
     }
 
     // Steps active[0, count) in order. A running tween that neither starts nor ends here takes the
@@ -310,7 +335,7 @@ struct TweenPool {
                 continue;
             }
             r.elapsed = e;
-            Apply(r, Lerp(r.from, r.to, InlineEase(r.ease, e / r.duration)));
+            ApplyEased(r, InlineEase(r.ease, e / r.duration));
         }
     }
 
@@ -537,20 +562,28 @@ TweenHandle TweenManager::Start(TweenValue from, std::function<TweenValue()> get
     const std::uint32_t index = Begin(pool, from, std::move(getter), to, duration, std::move(alive), target);
     TweenManager::Setter& slot = pool.SetterAt(index);
     slot = std::move(setter);
-    pool.Hot(index).sink = detail::SinkFor(slot);
+    TweenHot& h = pool.Hot(index);
+    h.sink = detail::SinkFor(slot);
+    if (slot.index() == 0) {
+        h.flags |= detail::kScalar;
+    }
     return TweenHandle(pool_, index, pool.Cold(index).generation);
 }
 
-TweenHandle TweenManager::StartInline(TweenValue from, TweenValue to, float duration,
-                                      detail::TweenSink sink) {
+TweenHandle TweenManager::StartInline(TweenValue from, TweenValue to, float duration, detail::TweenSink sink,
+                                      bool scalar) {
     detail::TweenPool& pool = *pool_;
     const std::uint32_t index = Begin(pool, from, {}, to, duration, {}, nullptr);
-    pool.Hot(index).sink = sink;
+    TweenHot& h = pool.Hot(index);
+    h.sink = sink;
+    if (scalar) {
+        h.flags |= detail::kScalar;
+    }
     return TweenHandle(pool_, index, pool.Cold(index).generation);
 }
 
 TweenHandle TweenManager::StartObject(TweenValue to, float duration, void* object, ObjectId id,
-                                      void (*set)(const void* closure, TweenValue value),
+                                      detail::TweenSink::Call set, detail::TweenSink::ScalarCall setScalar,
                                       detail::TweenObjectGetter get, const void* target) {
     detail::TweenPool& pool = *pool_;
     const std::uint32_t index = Begin(pool, {}, {}, to, duration, {}, target);
@@ -558,7 +591,12 @@ TweenHandle TweenManager::StartObject(TweenValue to, float duration, void* objec
     slot = {object, id};
     TweenHot& h = pool.Hot(index);
     h.flags |= detail::kHasObject;
-    h.sink.call = set;
+    if (setScalar != nullptr) {
+        h.flags |= detail::kScalar;
+        h.sink.scalarCall = setScalar;
+    } else {
+        h.sink.call = set;
+    }
     const detail::TweenObjectSlot* at = &slot;
     static_assert(sizeof(at) <= detail::TweenSink::kClosureSize);
     std::memcpy(h.sink.closure, &at, sizeof(at));

@@ -25,7 +25,20 @@ struct ObjectId {
 namespace detail {
 ObjectId AcquireObjectId();
 void ReleaseObjectId(ObjectId id);
-bool IsObjectAlive(ObjectId id);
+
+// The id table as hot loops read it: per slot, the generation of the object living there, or 0 when
+// the slot is free. Kept up to date by the table in object.cpp; inline so that a check per object per
+// frame (tweens, WeakRef) costs one load rather than a call into this module.
+struct LiveIdView {
+    const std::uint32_t* current = nullptr;
+    std::size_t size = 0;
+};
+extern LiveIdView liveIds;
+
+inline bool IsObjectAlive(ObjectId id) {
+    // Generation 0 never names a live object, so a free slot (0) never matches a real id.
+    return id.generation != 0 && id.index < liveIds.size && liveIds.current[id.index] == id.generation;
+}
 // Objects holding an id right now, for leak reports at shutdown.
 std::size_t LiveObjectCount();
 }  // namespace detail

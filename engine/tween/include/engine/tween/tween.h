@@ -53,7 +53,14 @@ namespace detail {
 struct TweenSink {
     static constexpr std::size_t kClosureSize = 8;
     // The value by value: its four floats travel in two registers.
-    void (*call)(const void* closure, TweenValue value) = nullptr;
+    using Call = void (*)(const void* closure, TweenValue value);
+    // A one-value setter takes its float alone: no four-lane value is built and passed per frame. The
+    // tween's record says which of the two it holds.
+    using ScalarCall = void (*)(const void* closure, float value);
+    union {
+        Call call = nullptr;
+        ScalarCall scalarCall;
+    };
     alignas(8) unsigned char closure[kClosureSize] = {};
 };
 
@@ -106,9 +113,15 @@ template <typename V, typename F>
 TweenSink MakeInlineSink(const F& fn) {
     TweenSink sink;
     ::new (static_cast<void*>(sink.closure)) F(fn);
-    sink.call = [](const void* closure, TweenValue value) {
-        (*std::launder(static_cast<const F*>(closure)))(Unpack<V>(value));
-    };
+    if constexpr (std::is_same_v<V, float>) {
+        sink.scalarCall = [](const void* closure, float value) {
+            (*std::launder(static_cast<const F*>(closure)))(value);
+        };
+    } else {
+        sink.call = [](const void* closure, TweenValue value) {
+            (*std::launder(static_cast<const F*>(closure)))(Unpack<V>(value));
+        };
+    }
     return sink;
 }
 }  // namespace detail
@@ -261,12 +274,14 @@ class TweenManager {
     TweenHandle ValueOf(V from, V to, float duration, F&& setter) {
         if constexpr (detail::kInlineSetter<std::decay_t<F>, V>) {
             return StartInline(detail::Pack(from), detail::Pack(to), duration,
-                               detail::MakeInlineSink<V>(setter));
+                               detail::MakeInlineSink<V>(setter), std::is_same_v<V, float>);
         } else {
             return Value(from, to, duration, Fn(std::forward<F>(setter)));
         }
     }
-    TweenHandle StartInline(TweenValue from, TweenValue to, float duration, detail::TweenSink sink);
+    // `scalar`: the sink's call is a TweenSink::ScalarCall.
+    TweenHandle StartInline(TweenValue from, TweenValue to, float duration, detail::TweenSink sink,
+                            bool scalar);
     // An object tween with no std::function: the object in the record's slot, a sink call that writes it
     // through the slot, and a getter function for the start value.
     // `After` runs after each write (a UI tween tells the UI's caches).
@@ -274,9 +289,10 @@ class TweenManager {
     TweenHandle ObjectTween(T& target, Get get, Set set, V to, float duration, After after = {});
     template <typename Get, typename Set>
     TweenHandle TransformTween(Transform& target, Get get, Set set, Vector3 to, float duration);
+    // Exactly one of `set` and `setScalar` (a one-value tween's) is given.
     TweenHandle StartObject(TweenValue to, float duration, void* object, ObjectId id,
-                            void (*set)(const void* closure, TweenValue value), detail::TweenObjectGetter get,
-                            const void* target);
+                            detail::TweenSink::Call set, detail::TweenSink::ScalarCall setScalar,
+                            detail::TweenObjectGetter get, const void* target);
 
     std::shared_ptr<detail::TweenPool> pool_;
     Player* player_ = nullptr;
