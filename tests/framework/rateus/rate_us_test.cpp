@@ -21,6 +21,7 @@
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
 #include <platform/headless/test_world.h>
+#include <test_support/fn_installer.h>
 
 #include <gtest/gtest.h>
 
@@ -329,14 +330,7 @@ TEST_F(ReviewTest, ThePromptAsksOncePerScheduledLevelThroughThePopup) {
 
 namespace {
 
-class FnInstaller final : public engine::di::Installer {
-  public:
-    explicit FnInstaller(std::function<void(engine::di::Container&)> fn) : fn_(std::move(fn)) {}
-    void InstallBindings(engine::di::Container& c) override { fn_(c); }
-
-  private:
-    std::function<void(engine::di::Container&)> fn_;
-};
+using test_support::FnInstaller;
 
 // The demo scene through the installers: the level button raises the profile's Level, and the show button
 // opens the popup once it has reached the shipped threshold.

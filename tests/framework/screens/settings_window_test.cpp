@@ -18,6 +18,8 @@
 #include <engine/ui/rect_transform.h>
 #include <engine/ui/ui_system.h>
 #include <platform/headless/test_world.h>
+#include <test_support/fn_installer.h>
+#include <test_support/game_analytics_recorder.h>
 
 #include <gtest/gtest.h>
 
@@ -32,15 +34,7 @@ using namespace fw::screens;
 using fw::settings::SettingsData;
 using fw::settings::SettingsSO;
 using fw::settings::SettingsViewConfig;
-
-class FnInstaller final : public engine::di::Installer {
-  public:
-    explicit FnInstaller(std::function<void(engine::di::Container&)> fn) : fn_(std::move(fn)) {}
-    void InstallBindings(engine::di::Container& c) override { fn_(c); }
-
-  private:
-    std::function<void(engine::di::Container&)> fn_;
-};
+using test_support::FnInstaller;
 
 // A switch service that remembers every call.
 template <class I>
@@ -64,20 +58,6 @@ class RecordingAnalytics final : public fw::analytics::IAnalyticsService {
         events.push_back({std::string(name), parameters});
     }
     std::vector<Tracked> events;
-};
-
-class AllowedConsent final : public fw::analytics::IAnalyticsConsent {
-  public:
-    bool AnalyticsAllowed() const override { return true; }
-    engine::Sink<bool> AnalyticsAllowedChanged() override { return changed_; }
-
-  private:
-    engine::Signal<bool> changed_;
-};
-
-class FixedClock final : public fw::analytics::IUtcClock {
-  public:
-    std::int64_t NowUnixMillis() const override { return 1'800'000'000'000; }
 };
 
 platform::headless::TestWorldOptions Screen() {
@@ -186,8 +166,8 @@ class SettingsWindowTest : public ::testing::Test {
     Recording<fw::settings::IMusicService> music;
     Recording<fw::settings::IHapticService> haptic;
     RecordingAnalytics analytics;
-    AllowedConsent consent;
-    FixedClock clock;
+    test_support::AlwaysConsent consent;
+    test_support::FixedClock clock;
     engine::TweenManager tweens;
     std::shared_ptr<SettingsSO> settingsSo;
     std::shared_ptr<fw::ui::WindowsViewContainer> views;
