@@ -4,10 +4,12 @@
 //   BM_GameRenderFrame/view:1   the win window over the stopped rig, confetti falling
 // window:0 renders off-screen, window:1 into a real window and swaps (run under xvfb-run without a
 // desktop). aa is the anti-aliasing as `drillrun --antialias` takes it: 0 none, 1 the edge filter,
-// 2 and 4 multisampling with that many samples. Reports the time per frame, draw calls and triangles;
+// 2 and 4 multisampling with that many samples. Reports the time per frame, draw calls, triangles and
+// the shader programs its frames built after the game's warm-up (programs_built, 0 when it covers them);
 // run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
 #include <drill/art/art_kit.h>
 #include <drill/game_config.h>
+#include <drill/mesh_variants.h>
 #include <drill/run_windows.h>
 
 #include <benchmark/benchmark.h>
@@ -49,6 +51,9 @@ void BM_GameRenderFrame(benchmark::State& state) {
     const int aa = static_cast<int>(state.range(2));
     renderer->SetMultisample(aa);
     renderer->SetEdgeFilter(aa == 1);
+    // As the game does behind its splash; programs_built counts what the frames still had to build.
+    renderer->WarmUp(drill::GameMeshVariants());
+    const int warmed = renderer->ProgramsBuilt();
     {
         platform::headless::TestWorldOptions portrait;
         portrait.screen = {kWidth, kHeight, 160.0f, {0, 0, kWidth, kHeight}};
@@ -81,6 +86,7 @@ void BM_GameRenderFrame(benchmark::State& state) {
         }
         state.counters["draw_calls"] = renderer->LastFrameStats().drawCalls;
         state.counters["triangles"] = renderer->LastFrameStats().triangles;
+        state.counters["programs_built"] = renderer->ProgramsBuilt() - warmed;
     }
     renderer.reset();
 }

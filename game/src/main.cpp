@@ -11,6 +11,7 @@
 #endif
 #include <drill/composition.h>
 #include <drill/game_config.h>
+#include <drill/mesh_variants.h>
 #include <fw/app/app_root.h>
 
 #include <engine/core/player.h>
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
         desktopOptions.window.icon = WindowIcon();
         desktopOptions.debugLine = o.debugLine;
         desktopOptions.antialiasSamples = static_cast<int>(o.antialias);
+        desktopOptions.warmUp = drill::GameMeshVariants();
         std::string error;
         desktop = platform::desktop::DesktopBackend::Create(desktopOptions, error);
         if (desktop) {

@@ -75,6 +75,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Create(const DesktopOptions& opt
     b->renderer_->SetMultisample(options.antialiasSamples);
     b->renderer_->SetEdgeFilter(options.antialiasSamples == 1);
     b->sceneRenderer_ = std::make_unique<SceneRenderer>(*b->renderer_);
+    b->warmUp_ = options.warmUp;
     // Material blits draw for real while this backend lives.
     b->blitter_ = GlBlitter::Create(b->window_->IsGles(), error);
     if (!b->blitter_) {
@@ -308,6 +309,22 @@ void DesktopBackend::Present(engine::Player& player) {
     }
     ++presentedFrames_;
     lastRenderMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (const int built = renderer_->LastFrameStats().programsBuilt; built > 0 && warmedUp_) {
+        // Each one is a hitch the player sees: a combination the warm-up list lacks.
+        engine::log::Info("renderer: frame " + std::to_string(presentedFrames_) + " built " +
+                          std::to_string(built) + " shader program(s) not warmed up");
+    }
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        if (!warmUp_.empty()) {
+            const auto w0 = std::chrono::steady_clock::now();
+            const int built = renderer_->WarmUp(warmUp_);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+            engine::log::Info("renderer: warmed up " + std::to_string(built) + " shader program(s) in " +
+                              std::to_string(static_cast<int>(ms)) + " ms");
+        }
+    }
 }
 
 bool DesktopBackend::SaveScreenshot(const std::string& path, std::string& error) {

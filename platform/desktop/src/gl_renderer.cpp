@@ -390,6 +390,7 @@ struct GlRenderer::Impl {
     GLuint edgeProgram = 0;
     GLint uEdgeTexel = -1;
     GLuint quadVao = 0, quadVbo = 0;  // one triangle over the whole viewport
+    GLuint warmVao = 0, warmVbo = 0;  // the warm-up's triangle of no area
 
     GLuint whiteTex = 0;
     GLuint uiVao = 0, uiVbo = 0;
@@ -467,6 +468,7 @@ struct GlRenderer::Impl {
     std::unique_ptr<Font> font;
     bool fontTried = false;
     FrameStats stats;
+    int programsBuilt = 0;
     char debugText[160] = {};
 
     ~Impl() {
@@ -497,6 +499,21 @@ struct GlRenderer::Impl {
         glDeleteProgram(edgeProgram);
         glDeleteBuffers(1, &quadVbo);
         glDeleteVertexArrays(1, &quadVao);
+        glDeleteBuffers(1, &warmVbo);
+        glDeleteVertexArrays(1, &warmVao);
+    }
+
+    // The MeshVertex layout on the bound vertex array and buffer.
+    static void MeshAttributes() {
+        const auto attrib = [](GLuint loc, GLint comps, GLenum type, GLboolean norm, std::size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, comps, type, norm, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offset));
+        };
+        attrib(0, 3, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, pos));
+        attrib(1, 3, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, normal));
+        attrib(2, 2, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, uv));
+        attrib(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(MeshVertex, color));
     }
 
     static void FreeMesh(CachedMesh& m) {
@@ -584,6 +601,8 @@ struct GlRenderer::Impl {
                 (key & kGlobalGray) != 0 ? "#define GLOBAL_GRAY\n" : "");
             std::string error;
             p.id = Link(prefix, kMeshVs, kMeshFs, "mesh", error);
+            ++programsBuilt;
+            ++stats.programsBuilt;
             if (p.id == 0) {
                 p.failed = true;
                 engine::log::Error("renderer: " + error + "; the surfaces that need it are not drawn");
@@ -782,15 +801,7 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(MeshVertex)), vertexScratch.data(),
                      GL_STATIC_DRAW);
-        const auto attrib = [](GLuint loc, GLint comps, GLenum type, GLboolean norm, std::size_t offset) {
-            glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, comps, type, norm, sizeof(MeshVertex),
-                                  reinterpret_cast<void*>(offset));
-        };
-        attrib(0, 3, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, pos));
-        attrib(1, 3, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, normal));
-        attrib(2, 2, GL_FLOAT, GL_FALSE, offsetof(MeshVertex, uv));
-        attrib(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(MeshVertex, color));
+        MeshAttributes();
         m.indexed = !mesh.indices.empty();
         if (m.indexed) {
             // Indices past the vertex count would read outside the buffer: such a mesh draws nothing.
@@ -1734,6 +1745,60 @@ Image GlRenderer::ReadFrame() {
                          img.pixels.begin() + static_cast<std::ptrdiff_t>((img.height - 1 - y) * row));
     }
     return img;
+}
+
+int GlRenderer::WarmUp(std::span<const MeshVariant> variants) {
+    Impl& d = *impl_;
+    const int before = d.programsBuilt;
+    if (d.warmVao == 0) {
+        // One triangle with all three corners on one point: set up, then culled for having no area.
+        const MeshVertex corners[3] = {};
+        glGenVertexArrays(1, &d.warmVao);
+        glGenBuffers(1, &d.warmVbo);
+        glBindVertexArray(d.warmVao);
+        glBindBuffer(GL_ARRAY_BUFFER, d.warmVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+        Impl::MeshAttributes();
+    }
+    d.EnsureFramebuffer(std::max(d.frameWidth, 1), std::max(d.frameHeight, 1));
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    glBindVertexArray(d.warmVao);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, d.whiteTex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, d.whiteTex);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const MeshVariant& v : variants) {
+        unsigned key = (static_cast<unsigned>(v.fog) & 3u) << kFogShift;
+        key |= (v.textured ? kTextured : 0u) | (v.lit ? kLit : 0u) | (v.gray ? kGray : 0u);
+        key |= (v.screenSpaceFog ? kSsFog : 0u) | (v.lut ? kLut : 0u) | (v.globalGray ? kGlobalGray : 0u);
+        Impl::MeshProgram* p = d.MeshProgramFor(key);
+        if (p == nullptr) {
+            continue;
+        }
+        glUseProgram(p->id);
+        // The driver compiles per program and per state: both the opaque and the blended one.
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glFinish();  // the driver builds its code when the draws run, not when they are queued
+    return d.programsBuilt - before;
+}
+
+int GlRenderer::ProgramsBuilt() const {
+    return impl_->programsBuilt;
 }
 
 void GlRenderer::Finish() {

@@ -1,5 +1,6 @@
 #include <engine/log.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -199,6 +200,55 @@ TEST_F(RendererTest, FogBlendsTowardsItsColourWithDistance) {
         ExpectNear(img.At(kWidth / 2, kHeight / 2), {keep, 0, fogged, 255}, 3, c.name);
     }
     renderer->SetFog({});
+}
+
+// The warm-up builds what the frames after it would have built, draws nothing one can see, and leaves
+// the frames drawing as they would without it; a combination it did not list is still built when drawn.
+TEST_F(RendererTest, WarmUpBuildsTheListedProgramsAndLeavesThePicture) {
+    QuadMesh quad;
+    const auto frame = [&](const SurfaceParams& surface) {
+        return Frame([&] {
+            renderer->BeginCamera(CameraAtOrigin(aspect));
+            renderer->DrawMesh(quad.View(1), Matrix4x4::TRS({0, 0, 10}, Quaternion::Identity(), {8, 8, 1}),
+                               surface);
+            renderer->EndCamera();
+        });
+    };
+    renderer->SetFog({FogMode::Linear, Color(0, 0, 1), 0.0f, 0, 20});
+    const SurfaceParams plain{Color::Red(), nullptr, {1, 1, 0, 0}, false};
+    const Image before = frame(plain);
+    ASSERT_EQ(renderer->LastFrameStats().programsBuilt, 1);
+
+    MeshVariant fogged;
+    fogged.fog = FogMode::Linear;
+    MeshVariant foggedLit = fogged;
+    foggedLit.lit = true;
+    const MeshVariant list[] = {fogged, foggedLit};
+    EXPECT_EQ(renderer->WarmUp(list), 1) << "the plain fogged program was built by the frame already";
+    const Image after = renderer->ReadFrame();
+    ASSERT_EQ(after.pixels.size(), before.pixels.size());
+    EXPECT_EQ(std::memcmp(after.pixels.data(), before.pixels.data(), before.pixels.size() * sizeof(Rgba8)), 0)
+        << "the warm-up changed pixels of the frame";
+    EXPECT_EQ(renderer->WarmUp(list), 0);
+
+    LightParams light;
+    light.direction = Vector3(0, 0, 1);
+    light.intensity = 0.25f;
+    light.ambient = Color(0.5f, 0.5f, 0.5f);
+    renderer->SetLight(light);
+    SurfaceParams lit = plain;
+    lit.lit = true;
+    const Image litFrame = frame(lit);
+    EXPECT_EQ(renderer->LastFrameStats().programsBuilt, 0);
+    ExpectNear(litFrame.At(kWidth / 2, kHeight / 2), {96, 0, 128, 255}, 3,
+               "lit to 0.75 red, fogged half blue");
+
+    SurfaceParams gray = plain;
+    gray.grayscale = 1.0f;
+    frame(gray);
+    EXPECT_EQ(renderer->LastFrameStats().programsBuilt, 1);
+    renderer->SetFog({});
+    renderer->SetLight({});
 }
 
 // A white quad turned 30 degrees on black: without anti-aliasing its edges are hard (only black and

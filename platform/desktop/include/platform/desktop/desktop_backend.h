@@ -47,6 +47,9 @@ struct DesktopOptions {
     // Anti-aliasing: 0 off, 1 the edge filter over the 3D picture, 2 and more multisampling with that
     // many samples per pixel.
     int antialiasSamples = 0;
+    // Shader combinations built (and run once over no pixel) right after the first frame is shown, so
+    // the splash or loading screen covers the wait instead of the first frames that draw them.
+    std::vector<MeshVariant> warmUp;
 };
 
 class DesktopBackend final : public engine::Backend {
@@ -123,6 +126,8 @@ class DesktopBackend final : public engine::Backend {
     std::array<bool, engine::Input::kMaxTouches> fingerUsed_{};
     std::array<engine::Vector2, engine::Input::kMaxTouches> fingerPos_{};
     std::uint64_t presentedFrames_ = 0;
+    std::vector<MeshVariant> warmUp_;
+    bool warmedUp_ = false;
     double lastRenderMs_ = 0.0;
     std::vector<std::string> openedUrls_;
 };

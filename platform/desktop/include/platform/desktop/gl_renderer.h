@@ -173,11 +173,24 @@ struct UiText {
     float pixelsPerUnit = 1.0f;  // frame pixels per rect unit, to bake glyphs at the size they show at
 };
 
+// A combination of what mesh draws ask of the shaders; each one is its own compiled program.
+struct MeshVariant {
+    bool textured = false;
+    bool lit = false;
+    bool gray = false;  // a surface's own grayscale amount above 0
+    // What every surface of a camera pass takes from the scene's settings.
+    FogMode fog = FogMode::None;
+    bool screenSpaceFog = false;
+    bool lut = false;
+    bool globalGray = false;
+};
+
 struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int meshUploads = 0;
     int textureUploads = 0;
+    int programsBuilt = 0;  // shader programs compiled and linked during the frame (a hitch each)
 };
 
 class GlRenderer {
@@ -230,6 +243,14 @@ class GlRenderer {
     bool EdgeFilterActive() const;
     // Waits until the GPU (or the software rasteriser's threads) finished every command: for timing.
     void Finish();
+
+    // Builds the programs of `variants` that are not built yet and runs each once, opaque and blended,
+    // over no pixel, so that neither this renderer nor the driver compiles one at a first real draw (a
+    // visible hitch on software GL). Call between frames, while a loading screen shows. Returns how many
+    // programs it built.
+    int WarmUp(std::span<const MeshVariant> variants);
+    // Mesh programs built since the renderer was made (warm-ups included).
+    int ProgramsBuilt() const;
 
     const FrameStats& LastFrameStats() const { return last_; }
     void SetDebugLineVisible(bool visible) { debugLine_ = visible; }
