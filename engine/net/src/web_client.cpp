@@ -9,8 +9,8 @@
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
 namespace engine::net {
 
@@ -58,15 +58,31 @@ struct ClientState {
     std::size_t* inFlight = nullptr;  // main thread; null once the client is gone
 };
 
+// An answer queued on the scheduler without an allocation. It keeps its transfer alive until it runs or
+// the scheduler drops it.
+struct PostedAnswer : engine::detail::PostedNode {
+    WebTransfer* owner = nullptr;
+    WebResponse* answer = nullptr;
+    std::shared_ptr<WebTransfer> keep;
+};
+
 struct WebTransfer {
     WebRequestDef def;
-    TaskCompletionSource<WebResponse> completion;
     std::shared_ptr<ClientState> client;
     MainThreadScheduler* scheduler = nullptr;
-    bool done = false;  // main thread
+    std::weak_ptr<WebTransfer> weakSelf;
     std::atomic<bool> abortRequested{false};
 
-    // Worker only.
+    // Main thread.
+    bool done = false;
+    bool mainPosted = false;  // an answer from the main thread is queued; it wins over a later one
+    WebResponse result;       // the answer once done
+    std::vector<std::coroutine_handle<>*> waiters;  // slots of the parked awaiters
+    WebResponse mainAnswer;
+    PostedAnswer fromMain;
+    PostedAnswer fromWorker;
+
+    // Worker only, until its answer is posted.
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     WebResponse response;
@@ -74,8 +90,44 @@ struct WebTransfer {
     bool overCap = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    // Main thread: the first answer wins (an abort racing a posted answer, say).
-    void Complete(WebResponse result) {
+    WebTransfer() {
+        for (PostedAnswer* posted : {&fromMain, &fromWorker}) {
+            posted->owner = this;
+            posted->run = [](engine::detail::PostedNode& node) {
+                auto& p = static_cast<PostedAnswer&>(node);
+                std::shared_ptr<WebTransfer> keep = std::move(p.keep);
+                p.owner->Complete(*p.answer);
+            };
+            posted->drop = [](engine::detail::PostedNode& node) {
+                std::shared_ptr<WebTransfer> keep = std::move(static_cast<PostedAnswer&>(node).keep);
+            };
+        }
+        fromMain.answer = &mainAnswer;
+        fromWorker.answer = &response;
+    }
+
+    // Main thread, when nothing else holds this transfer any more: ready for the next request. Clearing
+    // keeps every string's capacity.
+    void Reset() {
+        abortRequested.store(false, std::memory_order_relaxed);
+        done = false;
+        mainPosted = false;
+        waiters.clear();
+        for (WebResponse* r : {&result, &mainAnswer, &response}) {
+            r->error = WebError::None;
+            r->status = 0;
+            r->body.clear();
+            r->headers.clear();
+            r->errorText.clear();
+        }
+        received = 0;
+        overCap = false;
+        errorBuffer[0] = '\0';
+    }
+
+    // Main thread: the first answer wins (an abort racing a posted answer, say). Swapping keeps both
+    // sides' buffers for the next use.
+    void Complete(WebResponse& answer) {
         if (done) {
             return;
         }
@@ -83,14 +135,34 @@ struct WebTransfer {
         if (client->inFlight != nullptr) {
             --*client->inFlight;
         }
-        completion.SetResult(std::move(result));
+        std::swap(result, answer);
+        for (std::size_t i = 0; i < waiters.size(); ++i) {
+            std::coroutine_handle<>* slot = std::exchange(waiters[i], nullptr);
+            if (slot != nullptr) {
+                std::exchange(*slot, nullptr).resume();
+            }
+        }
+        waiters.clear();
     }
-    void PostComplete(WebResponse result) {
-        auto self = shared_from_this_();
-        scheduler->Post([self, result = std::move(result)]() mutable { self->Complete(std::move(result)); });
+
+    // Main thread: an answer known without the network (a bad URL, offline, an abort).
+    void PostFromMain(WebError error, std::string_view text) {
+        if (mainPosted) {
+            return;  // the one already queued finishes the request first
+        }
+        mainPosted = true;
+        mainAnswer.error = error;
+        mainAnswer.errorText.assign(text);
+        Post(fromMain);
     }
-    std::weak_ptr<WebTransfer> weakSelf;
-    std::shared_ptr<WebTransfer> shared_from_this_() { return weakSelf.lock(); }
+    // Worker: `response` is complete.
+    void PostFromWorker() { Post(fromWorker); }
+
+  private:
+    void Post(PostedAnswer& posted) {
+        posted.keep = weakSelf.lock();
+        scheduler->Post(posted);
+    }
 };
 
 }  // namespace detail
@@ -246,10 +318,9 @@ class WebClient::Worker {
         detail::WebTransfer& t = *transfer;
         CURL* easy = curl_easy_init();
         if (easy == nullptr) {
-            WebResponse failed;
-            failed.error = WebError::Network;
-            failed.errorText = "could not create a transfer";
-            t.PostComplete(std::move(failed));
+            t.response.error = WebError::Network;
+            t.response.errorText = "could not create a transfer";
+            t.PostFromWorker();
             return;
         }
         t.easy = easy;
@@ -294,7 +365,7 @@ class WebClient::Worker {
         if (t.headerList != nullptr) {
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
         }
-        active_.emplace(&t, transfer);
+        active_.push_back(transfer);
         curl_multi_add_handle(multi_, easy);
     }
 
@@ -309,14 +380,16 @@ class WebClient::Worker {
     void FinishDone(CURL* easy, CURLcode code) {
         detail::WebTransfer* raw = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
-        auto found = active_.find(raw);
+        auto found = std::find_if(active_.begin(), active_.end(),
+                                  [raw](const auto& transfer) { return transfer.get() == raw; });
         if (found == active_.end()) {
             return;
         }
-        std::shared_ptr<detail::WebTransfer> transfer = std::move(found->second);
-        active_.erase(found);
+        std::shared_ptr<detail::WebTransfer> transfer = std::move(*found);
+        *found = std::move(active_.back());
+        active_.pop_back();
         detail::WebTransfer& t = *transfer;
-        WebResponse response = std::move(t.response);
+        WebResponse& response = t.response;
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         response.status = status;
@@ -334,7 +407,7 @@ class WebClient::Worker {
         if (response.error == WebError::Aborted) {
             return;  // Abort() already posted the answer
         }
-        t.PostComplete(std::move(response));
+        t.PostFromWorker();
     }
 
     void Run() {
@@ -352,12 +425,13 @@ class WebClient::Worker {
             }
             starting.clear();
             // Aborted transfers leave at once instead of waiting for curl's next progress call.
-            for (auto it = active_.begin(); it != active_.end();) {
-                if (it->first->abortRequested.load(std::memory_order_relaxed)) {
-                    Release(*it->first);
-                    it = active_.erase(it);
+            for (std::size_t i = 0; i < active_.size();) {
+                if (active_[i]->abortRequested.load(std::memory_order_relaxed)) {
+                    Release(*active_[i]);
+                    active_[i] = std::move(active_.back());
+                    active_.pop_back();
                 } else {
-                    ++it;
+                    ++i;
                 }
             }
             int running = 0;
@@ -370,8 +444,8 @@ class WebClient::Worker {
             }
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
-        for (auto& [raw, transfer] : active_) {
-            Release(*raw);
+        for (auto& transfer : active_) {
+            Release(*transfer);
             leftOver_.push_back(std::move(transfer));
         }
         active_.clear();
@@ -382,15 +456,58 @@ class WebClient::Worker {
     std::mutex mutex_;
     bool stop_ = false;
     std::vector<std::shared_ptr<detail::WebTransfer>> incoming_;
-    std::unordered_map<detail::WebTransfer*, std::shared_ptr<detail::WebTransfer>> active_;
+    std::vector<std::shared_ptr<detail::WebTransfer>> active_;
     std::vector<std::shared_ptr<detail::WebTransfer>> leftOver_;
 };
+
+namespace {
+
+Task<WebResponse> CopyAnswer(std::shared_ptr<detail::WebTransfer> transfer) {
+    co_return WebResponse(co_await WebRequest::AnswerAwaiter(std::move(transfer)));
+}
+
+}  // namespace
+
+WebRequest::AnswerAwaiter::AnswerAwaiter(std::shared_ptr<detail::WebTransfer> transfer)
+    : transfer_(std::move(transfer)) {}
+
+WebRequest::AnswerAwaiter::~AnswerAwaiter() {
+    if (!handle_) {
+        return;
+    }
+    // Destroyed while parked (its frame went away): blank the slot, the resumer may be mid-walk.
+    for (auto& slot : transfer_->waiters) {
+        if (slot == &handle_) {
+            slot = nullptr;
+        }
+    }
+}
+
+bool WebRequest::AnswerAwaiter::await_ready() const noexcept {
+    return transfer_->done;
+}
+
+void WebRequest::AnswerAwaiter::await_suspend(std::coroutine_handle<> handle) {
+    handle_ = handle;
+    transfer_->waiters.push_back(&handle_);
+}
+
+const WebResponse& WebRequest::AnswerAwaiter::await_resume() const {
+    return transfer_->result;
+}
+
+WebRequest::AnswerAwaiter WebRequest::Answer() const {
+    if (!transfer_) {
+        throw std::logic_error("WebRequest::Answer on a handle that refers to no request");
+    }
+    return AnswerAwaiter(transfer_);
+}
 
 Task<WebResponse> WebRequest::Response() const {
     if (!transfer_) {
         throw std::logic_error("WebRequest::Response on a handle that refers to no request");
     }
-    return transfer_->completion.GetTask();
+    return CopyAnswer(transfer_);
 }
 
 bool WebRequest::IsDone() const {
@@ -401,11 +518,13 @@ void WebRequest::Abort() {
     if (transfer_ == nullptr || transfer_->done || transfer_->abortRequested.exchange(true)) {
         return;
     }
-    WebResponse aborted;
-    aborted.error = WebError::Aborted;
-    aborted.errorText = "aborted";
-    transfer_->PostComplete(std::move(aborted));
+    transfer_->PostFromMain(WebError::Aborted, "aborted");
 }
+
+namespace {
+// Enough for the few requests a game keeps going at once; more still work, unpooled.
+constexpr std::size_t kPooledTransfers = 8;
+}  // namespace
 
 WebClient::WebClient(MainThreadScheduler& scheduler, std::function<bool()> online)
     : scheduler_(scheduler),
@@ -413,6 +532,7 @@ WebClient::WebClient(MainThreadScheduler& scheduler, std::function<bool()> onlin
       state_(std::make_shared<detail::ClientState>()),
       worker_(std::make_unique<Worker>()) {
     state_->inFlight = &inFlight_;
+    pool_.reserve(kPooledTransfers);
 }
 
 WebClient::~WebClient() {
@@ -421,33 +541,53 @@ WebClient::~WebClient() {
         WebResponse shutDown;
         shutDown.error = WebError::ShutDown;
         shutDown.errorText = "the web client was destroyed";
-        transfer->Complete(std::move(shutDown));
+        transfer->Complete(shutDown);
     }
     // Answers still queued on the scheduler finish their requests later; they must not count here.
     state_->inFlight = nullptr;
     worker_.reset();
 }
 
-WebRequest WebClient::Send(WebRequestDef request) {
+std::shared_ptr<detail::WebTransfer> WebClient::Acquire() {
+    for (const auto& transfer : pool_) {
+        // Only this list holds it: no handle, no queued answer, the worker done with it.
+        if (transfer.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);  // see the worker's last writes
+            transfer->Reset();
+            return transfer;
+        }
+    }
     auto transfer = std::make_shared<detail::WebTransfer>();
     transfer->weakSelf = transfer;
-    transfer->def = std::move(request);
     transfer->scheduler = &scheduler_;
     transfer->client = state_;
+    if (pool_.size() < kPooledTransfers) {
+        pool_.push_back(transfer);
+    }
+    return transfer;
+}
+
+WebRequest WebClient::Send(const WebRequestDef& request) {
+    std::shared_ptr<detail::WebTransfer> transfer = Acquire();
+    transfer->def = request;
+    return Start(std::move(transfer));
+}
+
+WebRequest WebClient::Send(WebRequestDef&& request) {
+    std::shared_ptr<detail::WebTransfer> transfer = Acquire();
+    transfer->def = std::move(request);
+    return Start(std::move(transfer));
+}
+
+WebRequest WebClient::Start(std::shared_ptr<detail::WebTransfer> transfer) {
     ++inFlight_;
     WebRequest handle(transfer);
     if (!HasWebScheme(transfer->def.url)) {
-        WebResponse invalid;
-        invalid.error = WebError::InvalidUrl;
-        invalid.errorText = "not an http or https URL";
-        transfer->PostComplete(std::move(invalid));
+        transfer->PostFromMain(WebError::InvalidUrl, "not an http or https URL");
         return handle;
     }
     if (online_ && !online_()) {
-        WebResponse offline;
-        offline.error = WebError::Offline;
-        offline.errorText = "the device has no network";
-        transfer->PostComplete(std::move(offline));
+        transfer->PostFromMain(WebError::Offline, "the device has no network");
         return handle;
     }
     worker_->Add(std::move(transfer));

@@ -69,10 +69,15 @@ MainThreadScheduler::~MainThreadScheduler() {
         node->handle.destroy();
     }
     {
-        std::vector<std::function<void()>> dropped;
+        std::vector<PostedWork> dropped;
         {
             std::lock_guard lock(postMutex_);
             dropped.swap(posted_);
+        }
+        for (PostedWork& entry : dropped) {
+            if (entry.node != nullptr && entry.node->drop != nullptr) {
+                entry.node->drop(*entry.node);
+            }
         }
     }
     // Everyone else is let go of: never resumed, freed later by the Task that owns it.
@@ -196,9 +201,13 @@ void MainThreadScheduler::RunPostedWork() {
         std::lock_guard lock(postMutex_);
         runningPosted_.swap(posted_);
     }
-    for (auto& work : runningPosted_) {
+    for (PostedWork& entry : runningPosted_) {
         try {
-            work();
+            if (entry.node != nullptr) {
+                entry.node->run(*entry.node);
+            } else {
+                entry.work();
+            }
         } catch (const std::exception& e) {
             log::Error(std::string("Posted main-thread work failed: ") + e.what());
         } catch (...) {
@@ -213,7 +222,15 @@ void MainThreadScheduler::Post(std::function<void()> work) {
         return;
     }
     std::lock_guard lock(postMutex_);
-    posted_.push_back(std::move(work));
+    posted_.push_back({std::move(work), nullptr});
+}
+
+void MainThreadScheduler::Post(detail::PostedNode& node) {
+    if (node.run == nullptr) {
+        throw std::logic_error("MainThreadScheduler::Post of a node with no run function");
+    }
+    std::lock_guard lock(postMutex_);
+    posted_.push_back({{}, &node});
 }
 
 std::size_t MainThreadScheduler::WaitingCount() const {

@@ -25,7 +25,13 @@ NetworkConnectionTracker::NetworkConnectionTracker(engine::MainThreadScheduler& 
     : scheduler_(scheduler),
       client_(client),
       reachable_(std::move(reachable)),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)) {
+    probe_.method = engine::net::HttpMethod::Head;
+    probe_.url = settings_.probeUrl;
+    probe_.caFile = settings_.caFile;
+    probe_.timeoutSeconds = settings_.probeTimeoutSeconds;
+    probe_.maxResponseBytes = 64 * 1024;
+}
 
 NetworkConnectionTracker::~NetworkConnectionTracker() {
     const bool running = Running();
@@ -61,12 +67,25 @@ engine::Sink<bool> NetworkConnectionTracker::OnConnectivityChangedEvent() {
     return changed_;
 }
 
+// One coroutine for the tracker's life and one kept request definition: a steady probe allocates nothing
+// on the main thread.
 engine::Task<void> NetworkConnectionTracker::Loop(engine::CancellationToken token) {
     try {
         while (!token.IsCancellationRequested()) {
-            engine::Task<bool> probe = CheckConnection(token);
-            const bool result = co_await probe;
-            token.ThrowIfCancellationRequested();
+            bool result = false;
+            bool sent = false;
+            try {
+                webRequest_ = client_.Send(probe_);
+                sent = true;
+            } catch (const std::exception& error) {
+                LogProbeFailure(error.what());
+            }
+            if (sent) {
+                const engine::net::WebResponse& response = co_await webRequest_.Answer();
+                token.ThrowIfCancellationRequested();
+                result = Judge(response);
+            }
+            webRequest_ = {};  // after reading the answer, which lives as long as the handle
             ++probes_;
             SetHasConnection(result);
             co_await scheduler_.Delay(CheckTimeout, token);
@@ -76,33 +95,13 @@ engine::Task<void> NetworkConnectionTracker::Loop(engine::CancellationToken toke
     engine::log::Info("Stop internet connectivity observing");
 }
 
-engine::Task<bool> NetworkConnectionTracker::CheckConnection(engine::CancellationToken token) {
-    engine::net::WebRequestDef def;
-    def.method = engine::net::HttpMethod::Head;
-    def.url = settings_.probeUrl;
-    def.caFile = settings_.caFile;
-    def.timeoutSeconds = settings_.probeTimeoutSeconds;
-    def.maxResponseBytes = 64 * 1024;
-    engine::net::WebResponse response;
-    try {
-        webRequest_ = client_.Send(std::move(def));
-        engine::Task<engine::net::WebResponse> answer = webRequest_.Response();
-        response = co_await answer;
-    } catch (const engine::OperationCanceled&) {
-        throw;
-    } catch (const std::exception& error) {
-        webRequest_ = {};
-        LogProbeFailure(error.what());
-        co_return false;
-    }
-    webRequest_ = {};
-    token.ThrowIfCancellationRequested();
+bool NetworkConnectionTracker::Judge(const engine::net::WebResponse& response) {
     if (response.error == engine::net::WebError::InvalidUrl) {
         // A probe that cannot even be sent is a setup failure, not a network state.
         LogProbeFailure(response.errorText);
-        co_return false;
+        return false;
     }
-    co_return response.error == engine::net::WebError::None&& response.status >= 200 && response.status < 400;
+    return response.error == engine::net::WebError::None && response.status >= 200 && response.status < 400;
 }
 
 void NetworkConnectionTracker::SetHasConnection(bool probeResult) {

@@ -223,6 +223,39 @@ TEST_F(WebClientTest, OfflineRequestsFailWithoutTouchingTheNetwork) {
     EXPECT_TRUE(Fetch(client, Req(Url("/echo"))).Succeeded());
 }
 
+// The client reuses a finished request's state for the next: nothing of one answer may show in another,
+// and a request whose handle is still held keeps its own answer.
+TEST_F(WebClientTest, ReusedRequestStateCarriesNothingOverAndHeldAnswersStay) {
+    bool online = true;
+    WebClient client(scheduler_, [&online] { return online; });
+    WebRequestDef echo = Req(Url("/echo?q=1"), [](WebRequestDef& d) { d.headers = {{"X-Probe", "p1"}}; });
+    engine::net::WebRequest held = client.Send(echo);
+    Task<WebResponse> first = held.Response();
+    EXPECT_EQ(Await(first).body, "get:1");
+
+    for (int round = 0; round < 3; ++round) {
+        WebResponse missing = Fetch(client, Req(Url("/missing")));
+        EXPECT_EQ(missing.status, 404);
+        EXPECT_EQ(missing.body, "nothing here");
+        EXPECT_TRUE(missing.Header("x-seen").empty()) << "a header of an earlier answer came back";
+        online = false;
+        WebResponse offline = Fetch(client, echo);
+        EXPECT_EQ(offline.error, WebError::Offline);
+        EXPECT_EQ(offline.status, 0);
+        EXPECT_TRUE(offline.body.empty() && offline.headers.empty());
+        online = true;
+    }
+    // Awaited without a task: the answer read in place, still the held request's own.
+    auto readHeld = [](engine::net::WebRequest request) -> Task<std::string> {
+        const WebResponse& answer = co_await request.Answer();
+        co_return answer.body + "|" + std::string(answer.Header("x-seen"));
+    };
+    Task<std::string> again = readHeld(held);
+    ASSERT_TRUE(again.IsDone()) << "a finished request answers at once";
+    EXPECT_EQ(again.Result(), "get:1|p1");
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
 TEST_F(WebClientTest, DestroyingTheClientFinishesWhatIsInFlight) {
     std::optional<Task<WebResponse>> task;
     {

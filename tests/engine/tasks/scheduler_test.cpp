@@ -206,6 +206,38 @@ TEST_F(SchedulerTest, WaiterDestroyedByAnotherWaiterInTheSamePumpIsSkipped) {
     EXPECT_EQ(log, (std::vector<std::string>{"frames destroyed", "killer ran"}));
 }
 
+// A node its poster owns: it runs in order with posted functions, can be posted again once it ran, and a
+// scheduler torn down with it queued drops it (so the poster can free what it kept for it).
+struct NamedNode : engine::detail::PostedNode {
+    NamedNode(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {
+        run = [](PostedNode& n) { static_cast<NamedNode&>(n).Say(" ran"); };
+        drop = [](PostedNode& n) { static_cast<NamedNode&>(n).Say(" dropped"); };
+    }
+    void Say(const char* what) const { log->push_back(name + what); }
+    std::vector<std::string>* log;
+    std::string name;
+};
+
+TEST_F(SchedulerTest, PostedNodesRunInOrderWithOtherWorkAndAreDroppedAtTeardown) {
+    NamedNode node(&log, "node");
+    scheduler.Post([this] { log.push_back("before"); });
+    scheduler.Post(node);
+    scheduler.Post([this] { log.push_back("after"); });
+    scheduler.Pump();
+    scheduler.Post(node);
+    scheduler.Pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "node ran", "after", "node ran"}));
+
+    log.clear();
+    {
+        MainThreadScheduler gone;
+        gone.Post(node);
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"node dropped"});
+    engine::detail::PostedNode empty;
+    EXPECT_THROW(scheduler.Post(empty), std::logic_error);
+}
+
 TEST(Scheduler, TeardownDestroysOwnedFlowsAndLetsGoOfOthersWithoutResuming) {
     std::vector<std::string> log;
     Task<int> held;

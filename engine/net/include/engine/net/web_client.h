@@ -15,10 +15,15 @@
 // finish with them, the others finish with WebError::ShutDown inside the destructor.
 //
 // Threads: Send, Abort and the WebRequest queries are main-thread only.
+//
+// Allocation: the client keeps a few finished requests' state and reuses it (strings keep their capacity),
+// so a request that repeats (a probe, say), sent as a kept definition and awaited through Answer(), costs
+// the main thread no heap allocation once warm. What the worker and the transfer library allocate is theirs.
 
 #include <engine/tasks/scheduler.h>
 #include <engine/tasks/task.h>
 
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,6 +90,24 @@ class WebRequest {
     WebRequest() = default;
     // The answer; every call gives a task that finishes with it.
     Task<WebResponse> Response() const;
+
+    // Awaits the answer without a task of its own. The reference stays valid while a handle to this
+    // request is kept; a destroyed awaiting frame unhooks itself.
+    class AnswerAwaiter {
+      public:
+        explicit AnswerAwaiter(std::shared_ptr<detail::WebTransfer> transfer);
+        ~AnswerAwaiter();
+        AnswerAwaiter(const AnswerAwaiter&) = delete;
+        AnswerAwaiter& operator=(const AnswerAwaiter&) = delete;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        const WebResponse& await_resume() const;
+
+      private:
+        std::shared_ptr<detail::WebTransfer> transfer_;
+        std::coroutine_handle<> handle_;
+    };
+    AnswerAwaiter Answer() const;
     bool IsDone() const;
     // Ends the request; it finishes with WebError::Aborted on the next Pump unless its answer is already
     // on its way. Harmless on a finished request.
@@ -104,7 +127,9 @@ class WebClient {
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
 
-    WebRequest Send(WebRequestDef request);
+    // A kept definition is copied into reused state (no allocation once warm); a moved one is taken.
+    WebRequest Send(const WebRequestDef& request);
+    WebRequest Send(WebRequestDef&& request);
     // Send and await in one call.
     Task<WebResponse> Fetch(WebRequestDef request);
 
@@ -113,11 +138,15 @@ class WebClient {
 
   private:
     class Worker;
+    std::shared_ptr<detail::WebTransfer> Acquire();
+    WebRequest Start(std::shared_ptr<detail::WebTransfer> transfer);
 
     MainThreadScheduler& scheduler_;
     std::function<bool()> online_;
     std::size_t inFlight_ = 0;
     std::shared_ptr<detail::ClientState> state_;
+    // Finished requests' state, reused once nothing but this list holds it.
+    std::vector<std::shared_ptr<detail::WebTransfer>> pool_;
     std::unique_ptr<Worker> worker_;
 };
 

@@ -45,6 +45,14 @@ struct ScheduledWait {
 };
 
 // Intrusive list node of a fire-and-forget flow owned by a scheduler (lives in the flow's frame).
+// Work posted without a heap allocation (answers that arrive again and again, say). The poster owns the
+// node and keeps it alive until exactly one of `run` (during a Pump) or `drop` (the scheduler destroyed
+// with it still queued) is called. A node is queued at most once at a time.
+struct PostedNode {
+    void (*run)(PostedNode&) = nullptr;
+    void (*drop)(PostedNode&) = nullptr;
+};
+
 struct DetachedFlowNode {
     DetachedFlowNode* prev = nullptr;
     DetachedFlowNode* next = nullptr;
@@ -124,6 +132,8 @@ class MainThreadScheduler {
     // Queues `work` to run on the main thread during the next Pump. Thread-safe. An exception thrown by the
     // work is logged and the remaining work still runs.
     void Post(std::function<void()> work);
+    // The same for a node the poster owns (see detail::PostedNode); runs in order with the other work.
+    void Post(detail::PostedNode& node);
 
     NextFrameAwaitable NextFrame(CancellationToken token = {}) { return {*this, std::move(token)}; }
     DelayAwaitable Delay(double seconds, CancellationToken token = {}) {
@@ -172,9 +182,14 @@ class MainThreadScheduler {
     std::vector<DelayWaiter> delays_;
     std::vector<DelayWaiter> dueDelays_;
 
+    // One of the two is set; a node costs no allocation once the lists have grown.
+    struct PostedWork {
+        std::function<void()> work;
+        detail::PostedNode* node = nullptr;
+    };
     mutable std::mutex postMutex_;
-    std::vector<std::function<void()>> posted_;
-    std::vector<std::function<void()>> runningPosted_;
+    std::vector<PostedWork> posted_;
+    std::vector<PostedWork> runningPosted_;
 
     detail::DetachedFlowNode* flows_ = nullptr;
     std::size_t flowCount_ = 0;

@@ -75,13 +75,14 @@ class NetworkConnectionTracker final : public IConnectivity {
 
   private:
     engine::Task<void> Loop(engine::CancellationToken token);
-    engine::Task<bool> CheckConnection(engine::CancellationToken token);
+    static bool Judge(const engine::net::WebResponse& response);
     void SetHasConnection(bool probeResult);
 
     engine::MainThreadScheduler& scheduler_;
     engine::net::WebClient& client_;
     std::function<bool()> reachable_;
     ConnectivitySettings settings_;
+    engine::net::WebRequestDef probe_;  // sent again and again, copied into the client's reused state
     engine::CancellationSource rootSource_;
     engine::net::WebRequest webRequest_;
     std::optional<engine::Task<void>> loop_;
