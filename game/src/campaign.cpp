@@ -25,6 +25,7 @@
 #include <engine/ui/ui_system.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace drill {
@@ -148,6 +149,7 @@ CampaignRun::~CampaignRun() {
 }
 
 void CampaignRun::Initialize() {
+    hudText_.reserve(64);  // the longest line, so no run ever grows it
     states_->TakeOverFinish();
     if (showWindow_ != nullptr) {
         states_->HoldFirstRun();  // the main screen's Play starts it
@@ -215,21 +217,33 @@ void CampaignRun::Tick() {
     }
 }
 
-std::string CampaignRun::HudText() const {
+const std::string& CampaignRun::HudText() {
+    auto number = [this](int value) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        hudText_.append(digits, end);
+    };
+    hudText_.clear();
     // With the game screen's stage bar showing the level and its stages, only the time is left to say.
     const bool stageBar = showWindow_ != nullptr;
-    std::string text = stageBar ? std::string()
-                                : "Level " + std::to_string(progress_->LevelForView()) + " \u00b7 Stage " +
-                                      std::to_string(std::min(progress_->Stage() + 1,
-                                                              std::max(progress_->TotalStagesCount(), 1))) +
-                                      "/" + std::to_string(std::max(progress_->TotalStagesCount(), 1));
+    if (!stageBar) {
+        const int stages = std::max(progress_->TotalStagesCount(), 1);
+        hudText_ += "Level ";
+        number(progress_->LevelForView());
+        hudText_ += " \u00b7 Stage ";
+        number(std::min(progress_->Stage() + 1, stages));
+        hudText_ += '/';
+        number(stages);
+    }
     if (const float limit = TimeLimit(); limit > 0.0f) {
         const int left = std::max(static_cast<int>(std::ceil(limit - elapsed_)), 0);
         const int seconds = left % 60;
-        text += (stageBar ? "Time left " : " \u00b7 ") + std::to_string(left / 60) +
-                (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+        hudText_ += stageBar ? "Time left " : " \u00b7 ";
+        number(left / 60);
+        hudText_ += seconds < 10 ? ":0" : ":";
+        number(seconds);
     }
-    return text;
+    return hudText_;
 }
 
 void CampaignRun::ApplyLook() {

@@ -114,9 +114,9 @@ void Image::SetPreserveAspect(bool preserve) {
 
 // ---- Text ----
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
     if (text != text_) {
-        text_ = std::move(text);
+        text_.assign(text);
         parsedValid_ = false;
     }
 }

@@ -183,7 +183,8 @@ class CampaignRun final : public engine::di::IInitializable,
     void StartLevel() override;
     // "Level 3 · Stage 2/3", and " · 0:42" left when the level has a time limit; with the game screen's
     // stage bar only "Time left 0:42" (empty without a limit), and the line shows only while a run goes.
-    std::string HudText() const;
+    // Built in a buffer kept for the run's life, so a stage change or a new second allocates nothing.
+    const std::string& HudText();
 
     fw::screens::VictoryWindowView* VictoryView() const { return victoryView_.Get(); }
     fw::screens::RestartWindowView* RestartView() const { return restartView_.Get(); }
@@ -228,6 +229,7 @@ class CampaignRun final : public engine::di::IInitializable,
     int shownSeconds_ = -1;
     int shownLevel_ = -1;
     int shownStage_ = -1;
+    std::string hudText_;
     engine::ScopedConnection started_;
     engine::ScopedConnection won_;
     engine::ScopedConnection paid_;

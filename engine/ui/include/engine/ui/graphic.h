@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class Material;
@@ -122,7 +123,9 @@ class Text : public Graphic {
     explicit Text(std::string text) : text_(std::move(text)) {}
 
     const std::string& GetText() const { return text_; }
-    void SetText(std::string text);
+    // Copied into the text's own buffer, which keeps its capacity: a caller that rebuilds its text in a
+    // buffer of its own changes it without an allocation.
+    void SetText(std::string_view text);
     int FontSize() const { return fontSize_; }
     void SetFontSize(int size);  // at least 1
     // Font by name; empty means the default font.
