@@ -51,12 +51,12 @@ TweenHandle TweenManager::ObjectTween(T& target, Get, Set, V to, float duration,
         return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), nullptr, set, +get,
                            &target);
     } else {
-        const auto set = [](const void* closure, TweenValue value) {
+        const auto set = [](const void* closure, float x, float y, float z, float w) {
             const detail::TweenObjectSlot* slot = nullptr;
             std::memcpy(&slot, closure, sizeof(slot));
             // The manager checked the slot's id just before this call (every frame, and before the end
             // value).
-            Set{}(*static_cast<T*>(slot->object), detail::Unpack<V>(value));
+            Set{}(*static_cast<T*>(slot->object), detail::Unpack<V>(TweenValue{{x, y, z, w}}));
             After{}();
         };
         return StartObject(Pack(to), duration, static_cast<void*>(&target), target.Id(), +set, nullptr, +get,

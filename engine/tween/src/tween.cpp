@@ -80,7 +80,7 @@ TweenValue Lerp(const TweenValue& a, const TweenValue& b, float t) {
     if ((h.flags & kScalar) != 0) {
         h.sink.scalarCall(h.sink.closure, value.v[0]);
     } else {
-        h.sink.call(h.sink.closure, value);
+        h.sink.call(h.sink.closure, value.v[0], value.v[1], value.v[2], value.v[3]);
     }
 }
 
@@ -90,7 +90,8 @@ TweenValue Lerp(const TweenValue& a, const TweenValue& b, float t) {
     if ((h.flags & kScalar) != 0) {
         h.sink.scalarCall(h.sink.closure, h.from.v[0] + (h.to.v[0] - h.from.v[0]) * k);
     } else {
-        h.sink.call(h.sink.closure, Lerp(h.from, h.to, k));
+        const TweenValue v = Lerp(h.from, h.to, k);
+        h.sink.call(h.sink.closure, v.v[0], v.v[1], v.v[2], v.v[3]);
     }
 }
 
@@ -108,10 +109,10 @@ TweenSink FunctionSink(const F& fn) {
             (*f)(value);
         };
     } else {
-        sink.call = [](const void* closure, TweenValue value) {
+        sink.call = [](const void* closure, float x, float y, float z, float w) {
             const F* f = nullptr;
             std::memcpy(&f, closure, sizeof(f));
-            (*f)(Unpack<V>(value));
+            (*f)(Unpack<V>(TweenValue{{x, y, z, w}}));
         };
     }
     return sink;

@@ -52,8 +52,10 @@ namespace detail {
 // A setter as the frame loop calls it: one plain function over a closure kept inline in the tween.
 struct TweenSink {
     static constexpr std::size_t kClosureSize = 8;
-    // The value by value: its four floats travel in two registers.
-    using Call = void (*)(const void* closure, TweenValue value);
+    // The value's four components as four arguments: each travels in a register of its own, so the caller
+    // builds no packed value (which the compiler spills to the stack to split into the two registers a
+    // TweenValue argument takes).
+    using Call = void (*)(const void* closure, float x, float y, float z, float w);
     // A one-value setter takes its float alone: no four-lane value is built and passed per frame. The
     // tween's record says which of the two it holds.
     using ScalarCall = void (*)(const void* closure, float value);
@@ -118,8 +120,8 @@ TweenSink MakeInlineSink(const F& fn) {
             (*std::launder(static_cast<const F*>(closure)))(value);
         };
     } else {
-        sink.call = [](const void* closure, TweenValue value) {
-            (*std::launder(static_cast<const F*>(closure)))(Unpack<V>(value));
+        sink.call = [](const void* closure, float x, float y, float z, float w) {
+            (*std::launder(static_cast<const F*>(closure)))(Unpack<V>(TweenValue{{x, y, z, w}}));
         };
     }
     return sink;
