@@ -17,6 +17,8 @@
 #include <engine/ui/selectable.h>
 #include "game_world.h"
 
+#include <bench_support/frame_meter.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,30 +66,12 @@ void BM_GameSceneRunFrame(benchmark::State& state) {
     game.scene->FindFirstObjectOfType<drill::LevelInfoWindow>()->SpeedSlider()->SetValue(1.0f);
     game.world.Step(3600);  // warm: particles sized, the garage stocked with cars, segments recycling
 
-    std::vector<double> micros;
-    micros.reserve(1 << 20);
-    std::uint64_t allocations = 0;
-    std::uint64_t allocatingFrames = 0;
-    std::uint64_t frames = 0;
+    bench_support::FrameMeter meter(1 << 20);
     for (auto _ : state) {
-        const std::uint64_t before = test_support::AllocationCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        game.world.Player().RunFrame();
-        const auto t1 = std::chrono::steady_clock::now();
-        const std::uint64_t made = test_support::AllocationCount() - before;
-        allocations += made;
-        allocatingFrames += made != 0 ? 1 : 0;
-        ++frames;
-        if (micros.size() < micros.capacity()) {
-            micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        }
+        meter.Frame([&] { game.world.Player().RunFrame(); });
     }
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];
-    state.counters["allocs/frame"] =
-        frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
-    state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
-    state.counters["frames"] = static_cast<double>(frames);
+    meter.Report(state);
+    state.counters["frames"] = static_cast<double>(meter.Frames());
     if (auto* traffic = game.scene->FindFirstObjectOfType<drill::CarLouncher>()) {
         state.counters["cars_launched"] = static_cast<double>(traffic->Launched());
         state.counters["cars_built"] = static_cast<double>(traffic->Built());

@@ -44,6 +44,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench_support/frame_meter.h>
 #include <bench_support/ratios.h>
 #include <test_support/alloc_counter.h>
 
@@ -217,27 +218,11 @@ void MeasureFrames(benchmark::State& state, Campaign& c) {
     for (int i = 0; i < 900; ++i) {
         c.world.Player().RunFrame();
     }
-    std::vector<double> micros;
-    micros.reserve(static_cast<std::size_t>(state.max_iterations));
-    std::uint64_t allocations = 0;
-    std::uint64_t allocatingFrames = 0;
-    std::uint64_t frames = 0;
+    bench_support::FrameMeter meter(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        const std::uint64_t before = test_support::AllocationCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        c.world.Player().RunFrame();
-        const auto t1 = std::chrono::steady_clock::now();
-        const std::uint64_t made = test_support::AllocationCount() - before;
-        allocations += made;
-        allocatingFrames += made != 0 ? 1 : 0;
-        ++frames;
-        micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        meter.Frame([&] { c.world.Player().RunFrame(); });
     }
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];
-    state.counters["allocs/frame"] =
-        frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
-    state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
+    meter.Report(state);
     c.world.Log().Clear();
 }
 
