@@ -19,14 +19,17 @@
 //                                the victory window (the stage bar's fills animating);
 //   BM_GameScreenFrame           a steady frame of the game screen over a run under way;
 //   BM_PlayPressToGameScreen     Play to the game screen over a run whose controls take a press.
-// "allocs/frame" must be 0 for the steady frames; "alloc_frames" counts the frames that allocated at all
-// (measured 2026-12-25: one every 300 frames, 10 allocations each, all from the ads library's connectivity
-// probe, which sends a request every 5 s whatever the screen; the windows themselves allocate nothing).
+// "allocs/frame" must be 0 for the steady frames; "alloc_frames" counts the frames that allocated at all.
+// Each steady measurement holds about ten connectivity probes (the ads library's HEAD request every 5 s,
+// offline here, so the web client answers without its worker); "allocs/probe" must be 0 too (it was 10,
+// one frame in 300 allocating, until the probe kept one loop and one request definition and the web
+// client reused its request state: bench/README.md has the figures).
 #include <drill/autoplayer.h>
 #include <drill/campaign.h>
 #include <drill/game_config.h>
 #include <drill/run_windows.h>
 
+#include <fw/ads/connectivity.h>
 #include <fw/app/app_root.h>
 #include <fw/rateus/rate_us.h>
 #include <fw/screens/end_windows.h>
@@ -211,18 +214,42 @@ struct Campaign {
     std::vector<engine::ui::RaycastResult> hits;
 };
 
-// Steady frames of whatever the campaign shows now.
+// Steady frames of whatever the campaign shows now. Frames in which the ads library's connectivity probe
+// finished (one every 5 s whatever the screen) are counted apart too: "probes", "allocs/probe" and
+// "probe_frame_us" (their median time).
 void MeasureFrames(benchmark::State& state, Campaign& c) {
     // Warm: pools, text layouts, the hit list, and the start's own background work done (install checks,
     // the remote configuration's paced retries offline), so what is left is what every frame does.
     for (int i = 0; i < 900; ++i) {
         c.world.Player().RunFrame();
     }
+    const auto& tracker = c.root->Context().Project().Resolve<fw::ads::NetworkConnectionTracker>();
     bench_support::FrameMeter meter(static_cast<std::size_t>(state.max_iterations));
+    std::vector<double> probeMicros;
+    probeMicros.reserve(static_cast<std::size_t>(state.max_iterations));
+    std::uint64_t probeAllocations = 0;
+    int probes = 0;
     for (auto _ : state) {
+        // Read around the meter (it allocates nothing): a probe frame's time includes its few reads.
+        const int probesBefore = tracker.ProbeCount();
+        const std::uint64_t before = test_support::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
         meter.Frame([&] { c.world.Player().RunFrame(); });
+        const auto t1 = std::chrono::steady_clock::now();
+        if (tracker.ProbeCount() != probesBefore) {
+            probes += tracker.ProbeCount() - probesBefore;
+            probeAllocations += test_support::AllocationCount() - before;
+            probeMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
     }
     meter.Report(state);
+    std::sort(probeMicros.begin(), probeMicros.end());
+    state.counters["probes"] = probes;
+    state.counters["allocs/probe"] = probes ? static_cast<double>(probeAllocations) / probes : 0;
+    state.counters["probe_frame_us"] = probeMicros.empty() ? 0.0 : probeMicros[probeMicros.size() / 2];
+    if (probes == 0) {
+        state.SkipWithError("no connectivity probe finished while measured");
+    }
     c.world.Log().Clear();
 }
 
