@@ -5,7 +5,8 @@
 // window:0 renders off-screen, window:1 into a real window and swaps (run under xvfb-run without a
 // desktop). aa is the anti-aliasing as `drillrun --antialias` takes it: 0 none, 1 the edge filter,
 // 2 and 4 multisampling with that many samples. Reports the time per frame, draw calls, triangles and
-// the shader programs its frames built after the game's warm-up (programs_built, 0 when it covers them);
+// the shader programs its frames built after the game's warm-up (programs_built, 0 when it covers them)
+// and the CPU time of all the process' threads per frame (process_cpu_ms: the software rasteriser's too);
 // run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
 #include <drill/art/art_kit.h>
 #include <drill/game_config.h>
@@ -19,6 +20,9 @@
 #include <platform/desktop/scene_renderer.h>
 #include "game_world.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -26,6 +30,15 @@ namespace {
 
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
+
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 void BM_GameRenderFrame(benchmark::State& state) {
     const bool win = state.range(0) == 1;
@@ -81,9 +94,15 @@ void BM_GameRenderFrame(benchmark::State& state) {
         for (int i = 0; i < 5; ++i) {
             frame();  // uploads and texture generation happen here, not in the measured frames
         }
+        // CPU time of every thread of the process (the rasteriser's included) per frame: the work a frame
+        // costs, which moves far less with other load on a shared machine than the wall time does.
+        const double cpu0 = ProcessCpuMs();
         for (auto _ : state) {
             frame();
         }
+        state.counters["process_cpu_ms"] =
+            (ProcessCpuMs() - cpu0) /
+            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
         state.counters["draw_calls"] = renderer->LastFrameStats().drawCalls;
         state.counters["triangles"] = renderer->LastFrameStats().triangles;
         state.counters["programs_built"] = renderer->ProgramsBuilt() - warmed;

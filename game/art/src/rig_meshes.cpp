@@ -263,6 +263,10 @@ ArtMesh StandartBit() {
     constexpr float kRadius = 0.72f;
     constexpr float kTurns = 2.5f;
     constexpr float kStop = 0.96f;  // the last few percent close with a point
+    // The bit covers a few hundred pixels of the frame: 16 steps a flute round and 8 a turn along keep
+    // its flutes smooth there at half the vertex work of a finer grid.
+    constexpr int kAround = 32;
+    constexpr int kAlong = 20;
     auto ridge = [](float angle) {
         const float c = 0.5f + 0.5f * std::cos(2.0f * angle);
         return c * c * c;
@@ -282,7 +286,7 @@ ArtMesh StandartBit() {
         [](Vector3 p) {
             return Vector3{p.x, 0.3f, p.z};
         },
-        48, 28, true,
+        kAround, kAlong, true,
         [&](float u, float v) {
             const float t = v * kStop;
             const float angle = 2.0f * kPi * u + 2.0f * kPi * kTurns * t;
@@ -293,8 +297,8 @@ ArtMesh StandartBit() {
     const int baseCenter = b.AddVertex({0, 0, 0}, Vector3::Down(), {0.5f, 0.0f}, Grey(0.7f));
     int lastTip = -1;
     int lastBase = -1;
-    for (int i = 0; i <= 48; ++i) {
-        const float u = static_cast<float>(i % 48) / 48.0f;
+    for (int i = 0; i <= kAround; ++i) {
+        const float u = static_cast<float>(i % kAround) / static_cast<float>(kAround);
         const float a = 2.0f * kPi * u;
         const float rt = radiusAt(u, kStop);
         const float rb = radiusAt(u, 0.0f);
