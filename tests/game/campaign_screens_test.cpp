@@ -13,6 +13,7 @@
 #include <fw/screens/main_screen.h>
 #include <fw/screens/settings_window.h>
 
+#include <engine/ui/graphic.h>
 #include <engine/ui/selectable.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,31 @@ TEST_F(CampaignScreensTest, TheMainScreenHoldsTheRunAndOpensTheShopMissionsSetti
     const auto& progress = root->Context().Project().Resolve<fw::levels::ILevelProgressSaveable>();
     EXPECT_EQ(game->stageBar.Get()->SpawnedStages().size(),
               static_cast<std::size_t>(progress.TotalStagesCount()));
+
+    // Under the depth bar only the time is left to say (the stage bar has the rest), counting down.
+    engine::ui::Text* line = nullptr;
+    for (engine::ui::Text* text : world.Scenes().FindObjectsOfType<engine::ui::Text>(true)) {
+        if (text->gameObject().Name() == "Level" && text->transform().Parent() != nullptr &&
+            text->transform().Parent()->gameObject().Name() == "LevelBacking") {
+            line = text;
+        }
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->gameObject().ActiveInHierarchy());
+    auto secondsLeft = [&]() {
+        const std::string& text = line->GetText();
+        const std::size_t colon = text.find(':');
+        EXPECT_EQ(text.rfind("Time left ", 0), 0u) << text;
+        EXPECT_TRUE(colon != std::string::npos && text.size() == colon + 3) << text;
+        return colon == std::string::npos
+                   ? -1
+                   : std::stoi(text.substr(10, colon - 10)) * 60 + std::stoi(text.substr(colon + 1));
+    };
+    const int first = secondsLeft();
+    EXPECT_GT(first, 50);
+    EXPECT_LE(first, 60) << "the first level's limit";
+    world.Step(150);
+    EXPECT_NEAR(first - secondsLeft(), 2.5, 1.0) << line->GetText();
 }
 
 }  // namespace
