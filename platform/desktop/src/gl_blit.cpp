@@ -1,5 +1,7 @@
 #include <platform/desktop/gl_blit.h>
 
+#include "gl_program.h"
+
 #include <epoxy/gl.h>
 
 #include <engine/log.h>
@@ -12,15 +14,6 @@
 namespace platform::desktop {
 
 namespace {
-
-constexpr const char* kBlitVs = R"(
-layout(location = 0) in vec2 aPos;
-out vec2 vUv;
-void main() {
-    vUv = aPos * 0.5 + 0.5;
-    gl_Position = vec4(aPos, 0.0, 1.0);
-}
-)";
 
 constexpr const char* kBlitFs = R"(
 in vec2 vUv;
@@ -44,23 +37,6 @@ void main() {
     oColor = vec4(mix(base.rgb, stamp.rgb, stamp.a), base.a + stamp.a * (1.0 - base.a));
 }
 )";
-
-GLuint CompileStage(GLenum type, const char* prefix, const char* body, std::string& error) {
-    GLuint shader = glCreateShader(type);
-    const char* sources[] = {prefix, body};
-    glShaderSource(shader, 2, sources, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        std::array<char, 2048> log{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("shader blit does not compile: ") + log.data();
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 // The pixels of a texture the engine keeps on the CPU, bottom row first; null when it has none.
 const std::vector<engine::Color32>* PixelsOf(const engine::Texture* texture) {
@@ -112,26 +88,9 @@ std::unique_ptr<GlBlitter> GlBlitter::Create(bool gles, std::string& error) {
     std::unique_ptr<GlBlitter> b(new GlBlitter());
     b->impl_ = std::make_unique<Impl>();
     Impl& d = *b->impl_;
-    const char* prefix = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-    GLuint vs = CompileStage(GL_VERTEX_SHADER, prefix, kBlitVs, error);
-    if (vs == 0) {
-        return nullptr;
-    }
-    GLuint fs = CompileStage(GL_FRAGMENT_SHADER, prefix, kBlitFs, error);
-    if (fs == 0) {
-        glDeleteShader(vs);
-        return nullptr;
-    }
-    d.program = glCreateProgram();
-    glAttachShader(d.program, vs);
-    glAttachShader(d.program, fs);
-    glLinkProgram(d.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(d.program, GL_LINK_STATUS, &ok);
-    if (ok == 0) {
-        error = "shader program blit does not link";
+    const char* prefix = gl::ShaderPrefix(gles);
+    d.program = gl::LinkProgram(prefix, gl::kFullScreenVs, kBlitFs, "blit", error);
+    if (d.program == 0) {
         return nullptr;
     }
     d.uSource = glGetUniformLocation(d.program, "uSource");

@@ -1,5 +1,7 @@
 #include <platform/desktop/gl_renderer.h>
 
+#include "gl_program.h"
+
 #include <epoxy/gl.h>
 
 #include <engine/log.h>
@@ -189,16 +191,6 @@ void main() {
 // luma gradient of the four diagonal neighbours; flat areas keep the pixel. The canvases' shapes and text
 // carry their own smooth edges, so they are left as drawn: with the filter on, a canvas multiplies the
 // frame's alpha by what it leaves of the 3D picture, and the filter blends only as much as that alpha.
-constexpr const char* kEdgeVs = R"(
-layout(location = 0) in vec2 aPos;
-uniform vec2 uTexel;
-out vec2 vUv;
-void main() {
-    vUv = aPos * 0.5 + 0.5;
-    gl_Position = vec4(aPos, 0.0, 1.0);
-}
-)";
-
 constexpr const char* kEdgeFs = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -254,53 +246,6 @@ static_assert(sizeof(UiVertex) == 24);
 
 std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(std::lround(engine::mathf::Clamp01(v) * 255.0f));
-}
-
-GLuint Compile(GLenum type, const char* prefix, const char* body, const char* name, std::string& error) {
-    GLuint shader = glCreateShader(type);
-    const char* sources[] = {prefix, body};
-    glShaderSource(shader, 2, sources, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        std::array<char, 2048> log{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("shader ") + name + " does not compile: " + log.data();
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint Link(const char* prefix, const char* vs, const char* fs, const char* name, std::string& error) {
-    std::string vsName = std::string(name) + ".vert";
-    std::string fsName = std::string(name) + ".frag";
-    GLuint v = Compile(GL_VERTEX_SHADER, prefix, vs, vsName.c_str(), error);
-    if (v == 0) {
-        return 0;
-    }
-    GLuint f = Compile(GL_FRAGMENT_SHADER, prefix, fs, fsName.c_str(), error);
-    if (f == 0) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == 0) {
-        std::array<char, 2048> log{};
-        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("shader program ") + name + " does not link: " + log.data();
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
 }
 
 GLint WrapOf(TextureWrap w) {
@@ -600,7 +545,7 @@ struct GlRenderer::Impl {
                 (key & kGray) != 0 ? "#define GRAY\n" : "",
                 (key & kGlobalGray) != 0 ? "#define GLOBAL_GRAY\n" : "");
             std::string error;
-            p.id = Link(prefix, kMeshVs, kMeshFs, "mesh", error);
+            p.id = gl::LinkProgram(prefix, kMeshVs, kMeshFs, "mesh", error);
             ++programsBuilt;
             ++stats.programsBuilt;
             if (p.id == 0) {
@@ -1126,20 +1071,20 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string& error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     Impl& d = *r->impl_;
     d.gles = gles;
-    const char* prefix = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    const char* prefix = gl::ShaderPrefix(gles);
     d.versionLine = prefix;
     // Every feature at once, so a shader that does not build fails here rather than at a first draw.
     if (d.MeshProgramFor(kMeshVariants - 1) == nullptr) {
         std::string probe;
-        Link(prefix, kMeshVs, kMeshFs, "mesh", probe);
+        gl::LinkProgram(prefix, kMeshVs, kMeshFs, "mesh", probe);
         error = probe.empty() ? "shader program mesh does not build" : probe;
         return nullptr;
     }
-    d.uiProgram = Link(prefix, kUiVs, kUiFs, "ui", error);
+    d.uiProgram = gl::LinkProgram(prefix, kUiVs, kUiFs, "ui", error);
     if (d.uiProgram == 0) {
         return nullptr;
     }
-    d.edgeProgram = Link(prefix, kEdgeVs, kEdgeFs, "edge filter", error);
+    d.edgeProgram = gl::LinkProgram(prefix, gl::kFullScreenVs, kEdgeFs, "edge filter", error);
     if (d.edgeProgram == 0) {
         return nullptr;
     }
