@@ -234,6 +234,11 @@ engine::Task<void> RestartWindowController::OnRestart(RestartWindowController* s
     if (!*alive) {
         co_return;
     }
+    engine::Task<void> back = BackToTheRun(self, alive);
+    co_await back;
+}
+
+engine::Task<void> RestartWindowController::BackToTheRun(RestartWindowController* self, Alive alive) {
     engine::Task<void> hide = self->navigation_->HideCurrentWindow();
     co_await hide;
     if (!*alive) {
@@ -266,14 +271,8 @@ engine::Task<void> RestartWindowController::OnContinue(RestartWindowController* 
     if (!*alive) {
         co_return;
     }
-    engine::Task<void> hide = self->navigation_->HideCurrentWindow();
-    co_await hide;
-    if (!*alive) {
-        co_return;
-    }
-    engine::Task<void> game = self->navigation_->ShowGameScreen();
-    co_await game;
-    self->Finish(alive);
+    engine::Task<void> back = BackToTheRun(self, alive);
+    co_await back;
 }
 
 }  // namespace fw::screens

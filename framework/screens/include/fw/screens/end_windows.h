@@ -255,6 +255,8 @@ class RestartWindowController final : public EndWindowController {
   private:
     static engine::Task<void> OnRestart(RestartWindowController* self, Alive alive);
     static engine::Task<void> OnContinue(RestartWindowController* self, Alive alive);
+    // Closes the window and shows the game screen over the level as restart or continue left it.
+    static engine::Task<void> BackToTheRun(RestartWindowController* self, Alive alive);
 
     RestartWindowModel* model_;
     IRewardedAds* ads_;
