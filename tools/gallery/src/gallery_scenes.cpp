@@ -1,4 +1,5 @@
 #include "gallery_scenes.h"
+#include "scene_kit.h"
 #include "techart_scenes.h"
 
 #include <engine/core/transform.h>
@@ -28,48 +29,11 @@ using engine::Vector3;
 
 namespace {
 
-std::shared_ptr<engine::Material> Lit(Color color) {
-    auto m = engine::Material::Create("Standard");
-    m->SetMainColor(color);
-    return m;
-}
-
-std::shared_ptr<engine::Material> Unlit(Color color) {
-    auto m = engine::Material::Create("Unlit/Color");
-    m->SetMainColor(color);
-    return m;
-}
-
-GameObject& Shape(engine::Scene& scene, const char* name, const std::shared_ptr<engine::Mesh>& mesh,
-                  const std::shared_ptr<engine::Material>& material, Vector3 position,
-                  Vector3 scale = Vector3::One(), engine::Transform* parent = nullptr) {
-    GameObject& o = scene.CreateGameObject(name, parent);
-    o.transform().SetLocalPosition(position);
-    o.transform().SetLocalScale(scale);
-    o.AddComponent<engine::MeshFilter>(mesh);
-    o.AddComponent<engine::MeshRenderer>(material);
-    return o;
-}
-
-engine::Camera& MakeCamera(engine::Scene& scene, Vector3 position, Vector3 lookAt, Color background) {
-    GameObject& o = scene.CreateGameObject("Main Camera");
-    o.SetTag("MainCamera");
-    auto& camera = o.AddComponent<engine::Camera>();
-    camera.clearFlags = engine::CameraClearFlags::SolidColor;
-    camera.backgroundColor = background;
-    camera.fieldOfView = 50.0f;
-    o.transform().SetPosition(position);
-    o.transform().LookAt(lookAt);
-    return camera;
-}
-
-void MakeSun(engine::Scene& scene, Vector3 euler) {
-    GameObject& o = scene.CreateGameObject("Sun");
-    auto& sun = o.AddComponent<engine::Light>();
-    sun.intensity = 1.0f;
-    o.transform().SetEulerAngles(euler);
-    engine::RenderWorld::Of(scene.Manager()).Settings().ambientLight = Color{0.38f, 0.40f, 0.45f, 1.0f};
-}
+using kit::Lit;
+using kit::MakeCamera;
+using kit::MakeSun;
+using kit::Shape;
+using kit::Unlit;
 
 // What to do, in a line at the top of the window.
 void Caption(engine::Scene& scene, const char* text) {
@@ -232,7 +196,8 @@ void BuildEyes(engine::Scene& scene, engine::Player& player, const GallerySettin
 }  // namespace
 
 const std::vector<std::string>& SceneNames() {
-    static const std::vector<std::string> names = {"movement", "paths", "eyes", "geometry", "shading", "batching"};
+    static const std::vector<std::string> names = {"movement", "paths",   "eyes",
+                                                   "geometry", "shading", "batching"};
     return names;
 }
 

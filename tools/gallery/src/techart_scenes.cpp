@@ -1,5 +1,7 @@
 #include "techart_scenes.h"
 
+#include "scene_kit.h"
+
 #include <fw/geometry/convexer.h>
 #include <fw/geometry/generators.h>
 
@@ -25,41 +27,17 @@ using engine::Vector3;
 
 namespace {
 
-std::shared_ptr<engine::Material> Lit(Color color, const char* name = "") {
-    auto m = engine::Material::Create("Standard", name);
-    m->SetMainColor(color);
-    return m;
-}
-
-GameObject& Shape(engine::Scene& scene, const char* name, const std::shared_ptr<engine::Mesh>& mesh,
-                  const std::shared_ptr<engine::Material>& material, Vector3 position, Vector3 scale,
-                  engine::Transform* parent = nullptr) {
-    GameObject& o = scene.CreateGameObject(name, parent);
-    o.transform().SetPosition(position);
-    o.transform().SetLocalScale(scale);
-    o.AddComponent<engine::MeshFilter>(mesh);
-    o.AddComponent<engine::MeshRenderer>(material);
-    return o;
-}
+using kit::Lit;
+using kit::Shape;
 
 engine::Camera& Camera(engine::Scene& scene, Vector3 position, Vector3 lookAt, Color background) {
-    GameObject& o = scene.CreateGameObject("Main Camera");
-    o.SetTag("MainCamera");
-    auto& camera = o.AddComponent<engine::Camera>();
-    camera.clearFlags = engine::CameraClearFlags::SolidColor;
-    camera.backgroundColor = background;
-    camera.fieldOfView = 50.0f;
-    camera.farClipPlane = 200.0f;
-    o.transform().SetPosition(position);
-    o.transform().LookAt(lookAt);
+    engine::Camera& camera = kit::MakeCamera(scene, position, lookAt, background);
+    camera.farClipPlane = 200.0f;  // the depth range these scenes were tuned with (the default is 1000)
     return camera;
 }
 
 void Sun(engine::Scene& scene) {
-    GameObject& o = scene.CreateGameObject("Sun");
-    o.AddComponent<engine::Light>().intensity = 1.0f;
-    o.transform().SetEulerAngles({40.0f, 30.0f, 0.0f});
-    engine::RenderWorld::Of(scene.Manager()).Settings().ambientLight = Color{0.38f, 0.40f, 0.45f, 1.0f};
+    kit::MakeSun(scene, {40.0f, 30.0f, 0.0f});
 }
 
 // A caption line at the top and a status line at the bottom; returns the status text.
